@@ -1,0 +1,74 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <cassert>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace colour {
+
+// A window onto pixels somebody else owns. Pixels are stored blue, green, red
+// (and, at 4 bytes a pixel, a fourth byte that no routine of ours gives meaning to),
+// which is both the Windows scan-line order and QImage::Format_RGB32 on
+// little-endian machines, so a QImage can wrap the same memory without a copy.
+struct PixelView {
+    std::uint8_t *pixels = nullptr;
+    int width = 0;
+    int height = 0;
+    std::ptrdiff_t stride = 0; // bytes from one row to the next
+    int bytesPerPixel = 4;     // 3 or 4
+
+    bool empty() const { return pixels == nullptr || width <= 0 || height <= 0; }
+    std::uint8_t *row(int y) const
+    {
+        assert(y >= 0 && y < height);
+        return pixels + stride * y;
+    }
+};
+
+// An owned picture of 4 bytes a pixel (blue, green, red, 0xFF), rows packed.
+class Image {
+public:
+    static constexpr int kBytesPerPixel = 4;
+
+    Image() = default;
+    Image(int width, int height) { resize(width, height); }
+
+    void resize(int width, int height)
+    {
+        assert(width >= 0 && height >= 0);
+        m_width = width;
+        m_height = height;
+        m_pixels.assign(static_cast<std::size_t>(width) * height * kBytesPerPixel, 0);
+    }
+
+    // Fills every pixel with one colour, the fourth byte set to 0xFF.
+    void fill(std::uint8_t red, std::uint8_t green, std::uint8_t blue)
+    {
+        for (std::size_t i = 0; i < m_pixels.size(); i += kBytesPerPixel) {
+            m_pixels[i] = blue;
+            m_pixels[i + 1] = green;
+            m_pixels[i + 2] = red;
+            m_pixels[i + 3] = 0xFF;
+        }
+    }
+
+    int width() const { return m_width; }
+    int height() const { return m_height; }
+    bool empty() const { return m_width == 0 || m_height == 0; }
+    std::ptrdiff_t stride() const { return std::ptrdiff_t(m_width) * kBytesPerPixel; }
+    std::uint8_t *data() { return m_pixels.data(); }
+    const std::uint8_t *data() const { return m_pixels.data(); }
+    std::uint8_t *row(int y) { return m_pixels.data() + stride() * y; }
+    const std::uint8_t *row(int y) const { return m_pixels.data() + stride() * y; }
+
+    PixelView view() { return {m_pixels.data(), m_width, m_height, stride(), kBytesPerPixel}; }
+
+private:
+    int m_width = 0;
+    int m_height = 0;
+    std::vector<std::uint8_t> m_pixels;
+};
+
+} // namespace colour

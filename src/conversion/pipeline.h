@@ -1,0 +1,64 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "colour/pixel_view.h"
+#include "colour/threshold_dither.h"
+#include "frame_buffer.h"
+
+#include <string>
+#include <string_view>
+
+namespace conversion {
+
+// The three ways into a conversion. They differ in how they poll the stop request,
+// how often they report progress, and whether they encode in one pass or two.
+enum class Entry {
+    File,     // a file the operator chose: stop tested before every pair, progress every 10th row
+    Named,    // a file named by a caller (downloaded photo): stop tested every row, progress every row
+    Snapshot, // the browser snapshot: two passes, never stopped, progress every row per half
+};
+
+// Reductions run in this fixed order, each on the output of the one before.
+struct Reductions {
+    bool floydSteinberg = false;
+    bool riemersma = true;
+    bool ordered = false;
+    bool random = false;
+};
+
+struct ConversionOptions {
+    Reductions reductions;
+    bool blackAndWhite = false;
+    bool listing = false; // build the listing text ("Кратко" unchecked)
+};
+
+// What a conversion tells the outside while it runs. Called on the thread that runs
+// the conversion; an implementation that shows things in a window must hand over.
+class ConversionObserver {
+public:
+    virtual ~ConversionObserver() = default;
+    // One of the pipeline's status texts, e.g. "Разрезаем на 2  (1/2)".
+    virtual void statusChanged(std::string_view text) { (void)text; }
+    // Progress bar maximum and position, at the entry's cadence.
+    virtual void progressChanged(int position, int maximum) { (void)position; (void)maximum; }
+    // Polled where the entry polls the stop request; true stops the encoding.
+    virtual bool stopRequested() { return false; }
+};
+
+struct ConversionResult {
+    colour::Image upright;   // the working picture after reductions and the turn (Image1)
+    colour::Image leftHalf;  // Image2: as reduced, or in display colours for Snapshot
+    colour::Image rightHalf; // Image3
+    std::string listing;     // empty unless options.listing
+    bool stopped = false;
+};
+
+// Runs the pipeline from the fitted canvas (1600 x 1200 or 1200 x 1600, changed in
+// place by the reductions) to `data`, which is grown to kFrameBytes if needed and
+// overwritten pair by pair: a stopped run leaves the old bytes after the stop point.
+[[nodiscard]] ConversionResult convertCanvas(colour::Image &canvas, Entry entry,
+                                             const ConversionOptions &options, FrameBuffer &data,
+                                             ConversionObserver &observer,
+                                             colour::ThresholdRandom &random);
+
+} // namespace conversion

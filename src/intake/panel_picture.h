@@ -1,0 +1,37 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "colour/palette.h"
+#include "colour/pixel_view.h"
+#include "conversion/result.h"
+
+#include <QString>
+
+namespace intake {
+
+inline constexpr int kLandscapeWidth = 1600;
+inline constexpr int kLandscapeHeight = 1200;
+
+// Where a W x H picture lands on the panel canvas: the canvas size and the target
+// rectangle, right and bottom exclusive (may reach outside the canvas with crop).
+struct Placement {
+    int canvasWidth = 0;
+    int canvasHeight = 0;
+    int left = 0;
+    int top = 0;
+    int right = 0;
+    int bottom = 0;
+    double scale = 0;
+};
+
+// Landscape when W / H >= 4/3 (in double); scale covers (crop) or fits; sizes
+// rounded half to even; halves of the leftover truncated toward zero.
+[[nodiscard]] Placement placeOnCanvas(int width, int height, bool crop);
+
+// Reads a picture file and returns it fitted onto a 1600 x 1200 or 1200 x 1600 canvas
+// filled with `background`. The decoder is chosen by the file name's extension.
+// Errors carry the operator's text, e.g. "Unknown picture file extension (.xyz)".
+[[nodiscard]] conversion::Result<colour::Image> LoadPanelPicture(const QString &FileName, bool Crop,
+                                                                 colour::Rgb background);
+
+} // namespace intake
