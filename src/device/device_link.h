@@ -2,7 +2,9 @@
 #pragma once
 
 #include "conversion/frame_buffer.h"
+#include "device/request_result.h"
 
+#include <QNetworkAccessManager>
 #include <QObject>
 #include <QString>
 
@@ -28,6 +30,88 @@ public:
     virtual void setStatusText(const QString &text) = 0;
     // `ShowMessageF`: a message box in manual mode, the status line in automatic mode.
     virtual void ShowMessageF(const QString &text) = 0;
+};
+
+class GetRequest;
+
+// The three controller commands and their chain: erase (GET base + "/erase"), whose
+// completion runs the upload (POST base + "/upload" of the frame file), which in
+// automatic mode runs show (GET base + "/view" or "/view2"). Every request is
+// asynchronous and bounded by `RequestTimeouts`, so the owner's thread never blocks.
+// Lives on one thread (the user-interface thread); `host` must outlive it.
+class DeviceLink : public QObject {
+    Q_OBJECT
+public:
+    static constexpr const char *kEraseStatus = "Подготовка места для загрузки на esp32";
+    static constexpr const char *kUploadStatus = "Загрузка на esp32";
+    static constexpr const char *kShowStatus = "Комманда на отображение картинки на esp32";
+    // The form field and file name the controller's firmware looks for.
+    static constexpr const char *kUploadField = "uploadedfile";
+
+    explicit DeviceLink(DeviceHost &host, QObject *parent = nullptr);
+    ~DeviceLink() override;
+
+    // Applies to requests started after the call.
+    void setTimeouts(RequestTimeouts timeouts) { m_timeouts = timeouts; }
+    RequestTimeouts timeouts() const { return m_timeouts; }
+
+    // Where each upload writes the frame before sending it; "arrayadr.bin" in the
+    // current directory unless set. The multipart part carries this path's file name.
+    void setFrameFilePath(const QString &path) { m_frameFilePath = path; }
+    QString frameFilePath() const { return m_frameFilePath; }
+
+    // True while any request of ours is under way.
+    bool busy() const { return m_requestsUnderWay > 0; }
+
+    // The base address with blanks and control characters trimmed off both ends;
+    // paths are appended to it as they are, without adding or removing a slash.
+    [[nodiscard]] QString baseAddress() const;
+
+public slots:
+    // Erase: does nothing while the stop request is set; otherwise GET base + "/erase",
+    // whose completion (success or not) runs ButUplClick().
+    void dxBarClearClick();
+    // Upload: does nothing while the stop request is set; otherwise writes the frame to
+    // the frame file, POSTs it and reports the result text through ShowMessageF. In
+    // automatic mode, runs dxBarButShowClick() when the POST has ended, however it ended.
+    void ButUplClick();
+    // Show: does nothing while the stop request is set; otherwise GET base + "/view"
+    // ("/view2" with "Без белого") and switches the host to manual mode.
+    void dxBarButShowClick();
+
+signals:
+    // Past tense: each reports a request that has ended.
+    void erased(const device::RequestResult &result);
+    // The POST was made and answered (any status); `result.succeeded()` tells 2xx.
+    void uploaded(const device::RequestResult &result);
+    // No POST could be made or completed: the frame file could not be written or
+    // read, the controller refused, reset or did not answer in time.
+    void uploadFailed(const QString &message);
+    void shown(const device::RequestResult &result);
+    // A command ended without handing on to the next one (stopped, manual mode,
+    // failed to write the frame, or the show request came back).
+    void chainFinished();
+
+private:
+    // The show request's completion; only ends the chain.
+    void RequestCompleted(GetRequest &Sender);
+    void startGet(const QString &url, void (DeviceLink::*completion)(GetRequest &));
+    void eraseCompleted(GetRequest &Sender);
+    void SendFile(const QString &url_media, const QString &fn);
+    void PostFileMultipart(const QString &url, const QString &fieldName,
+                           const QString &fileName, const QByteArray &source);
+    void uploadEnded(const RequestResult &result);
+    void failUpload(const QString &message);
+    void requestEnded();
+
+    DeviceHost &m_host;
+    RequestTimeouts m_timeouts;
+    QString m_frameFilePath = QStringLiteral("arrayadr.bin");
+    // Erase and show always go direct; uploads go through the system's proxy, which
+    // a manager applies to every request it starts, hence a manager of their own.
+    QNetworkAccessManager m_direct;
+    QNetworkAccessManager m_upload;
+    int m_requestsUnderWay = 0;
 };
 
 } // namespace device
