@@ -25,11 +25,12 @@ using FrameBuffer = std::vector<std::uint8_t>;
 void ensureFrameSize(FrameBuffer &data);
 
 // Reads a listing entry "0xHH" back into its byte. 17 for a text that is not four
-// characters or does not start with "0x"; false in *ok for a non-hex digit.
+// characters or does not start with "0x"; 0 and false in *ok for a non-hex digit.
 [[nodiscard]] std::uint8_t HexPairToByte(std::string_view text, bool *ok = nullptr);
 
 // The upright frame painted in the panel's display colours, as the panel shows it:
-// the left half's 600 columns, then the right half's. `data` must be kFrameBytes long.
+// the left half's 600 columns, then the right half's. Bytes missing from a short
+// buffer count as zero (black); a nibble above 6 is shown in code 4's grey.
 [[nodiscard]] colour::Image renderFrame(const FrameBuffer &data);
 
 } // namespace conversion

@@ -1,0 +1,248 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "pipeline.h"
+
+#include "colour/floyd_steinberg.h"
+#include "colour/palette.h"
+#include "colour/riemersma_dither.h"
+#include "colour/rotate_quarter_turn.h"
+#include "listing.h"
+
+#include <cassert>
+#include <cstring>
+#include <vector>
+
+namespace conversion {
+
+namespace {
+
+constexpr std::string_view kStatusFloydSteinberg = "FloydSteinberg преобразование";
+constexpr std::string_view kStatusFirstHalf = "Разрезаем на 2  (1/2)";
+constexpr std::string_view kStatusSecondHalf = "Разрезаем на 2  (2/2)";
+
+constexpr int kHalfWidth = kUprightWidth / 2;
+constexpr int kPairsPerRow = kHalfWidth / 2;
+constexpr int kBytesPerPixel = colour::Image::kBytesPerPixel;
+// The file entry lets the window breathe only after rows 0, 10, 20, ..., so its bar
+// ends at 1591 of 1600.
+constexpr int kFileProgressEvery = 10;
+
+void runReductions(colour::Image &canvas, const ConversionOptions &options,
+                   ConversionObserver &observer, colour::ThresholdRandom &random)
+{
+    const Reductions &reductions = options.reductions;
+    if (reductions.floydSteinberg) {
+        observer.statusChanged(kStatusFloydSteinberg);
+        colour::FloydSteinbergDither(canvas.view(), options.blackAndWhite);
+    }
+    if (reductions.riemersma)
+        colour::RiemersmaDither(canvas.view(), options.blackAndWhite);
+    if (reductions.ordered)
+        colour::ThresholdDither(canvas.view(), colour::kOrderedThreshold, random);
+    if (reductions.random)
+        colour::ThresholdDither(canvas.view(), colour::kRandomThreshold, random);
+}
+
+// The working picture upright: a landscape canvas turned a quarter turn clockwise,
+// a portrait one as it is.
+colour::Image makeUpright(colour::Image &canvas)
+{
+    if (canvas.height() >= canvas.width())
+        return canvas;
+    colour::Image turned;
+    colour::RotateQuarterTurn(canvas.view(), turned);
+    return turned;
+}
+
+colour::Image copyColumns(const colour::Image &source, int firstColumn, int width)
+{
+    colour::Image copy(width, source.height());
+    const std::size_t rowBytes = std::size_t(width) * kBytesPerPixel;
+    for (int y = 0; y < source.height(); ++y)
+        std::memcpy(copy.row(y), source.row(y) + std::size_t(firstColumn) * kBytesPerPixel, rowBytes);
+    return copy;
+}
+
+// 16 x left code + right code: the byte that the pair's listing entry "0xLR" spells.
+inline std::uint8_t packPair(const std::uint8_t *codes)
+{
+    return static_cast<std::uint8_t>(codes[0] << 4 | codes[1]);
+}
+
+void listPairs(const std::uint8_t *codes, int pairs, Listing *listing)
+{
+    if (!listing)
+        return;
+    for (int k = 0; k < pairs; ++k)
+        listing->appendEntry(codes[2 * k], codes[2 * k + 1]);
+}
+
+void packPairs(const std::uint8_t *codes, int pairs, std::uint8_t *out)
+{
+    for (int k = 0; k < pairs; ++k)
+        out[k] = packPair(codes + 2 * k);
+}
+
+// Paints one row of a half in the panel's display colours from its codes.
+void paintCodes(const std::uint8_t *codes, int count, std::uint8_t *row)
+{
+    for (int x = 0; x < count; ++x) {
+        const colour::Rgb rgb = colour::PanelDisplayColours[codes[x]];
+        std::uint8_t *pixel = row + x * kBytesPerPixel;
+        pixel[0] = rgb.blue;
+        pixel[1] = rgb.green;
+        pixel[2] = rgb.red;
+        pixel[3] = 0xFF;
+    }
+}
+
+// What the encoding loops share: the upright picture, the target buffer and one row
+// of colour codes, allocated once per run.
+class Encoder {
+public:
+    Encoder(const colour::Image &upright, FrameBuffer &data, Listing *listing,
+            ConversionObserver &observer)
+        : m_upright(upright), m_data(data), m_listing(listing), m_observer(observer),
+          m_codes(std::size_t(upright.width()))
+    {
+    }
+
+    // File entry: the stop request is tested before every pair; once it is seen the
+    // rest of the rows are skipped, but the row loop and its progress run to the end.
+    bool encodeOnePassPolledPerPair()
+    {
+        bool stopped = false;
+        for (int y = 0; y < height(); ++y) {
+            if (!stopped)
+                stopped = !encodeRowPairByPair(y);
+            if (y % kFileProgressEvery == 0)
+                m_observer.progressChanged(y + 1, height());
+        }
+        return stopped;
+    }
+
+    // Named entry: the stop request is tested before every row and ends the loop.
+    bool encodeOnePassPolledPerRow()
+    {
+        for (int y = 0; y < height(); ++y) {
+            if (m_observer.stopRequested())
+                return true;
+            mapRow(y, 0, kUprightWidth);
+            std::uint8_t *left = leftHalfRow(y);
+            listPairs(m_codes.data(), kPairsPerRow, m_listing);
+            packPairs(m_codes.data(), kPairsPerRow, left);
+            packPairs(m_codes.data() + kHalfWidth, kPairsPerRow, left + kHalfBytes);
+            m_observer.progressChanged(y + 1, height());
+        }
+        return false;
+    }
+
+    // One half of the two-pass entry, never stopped; `preview` gets the half in
+    // display colours.
+    void encodeHalf(int firstColumn, std::uint8_t *firstByte, colour::Image &preview)
+    {
+        for (int y = 0; y < height(); ++y) {
+            mapRow(y, firstColumn, kHalfWidth);
+            listPairs(m_codes.data(), kPairsPerRow, m_listing);
+            packPairs(m_codes.data(), kPairsPerRow, firstByte + std::size_t(kPairsPerRow) * y);
+            paintCodes(m_codes.data(), kHalfWidth, preview.row(y));
+            m_observer.progressChanged(y + 1, height());
+        }
+    }
+
+private:
+    int height() const { return m_upright.height(); }
+
+    std::uint8_t *leftHalfRow(int y) { return m_data.data() + std::size_t(kPairsPerRow) * y; }
+
+    void mapRow(int y, int firstColumn, int count)
+    {
+        colour::mapPixelsToCodes(m_upright.row(y) + std::size_t(firstColumn) * kBytesPerPixel,
+                                 count, kBytesPerPixel, m_codes.data());
+    }
+
+    // Returns false when the stop request cut the row short.
+    bool encodeRowPairByPair(int y)
+    {
+        mapRow(y, 0, kUprightWidth);
+        const std::uint8_t *codes = m_codes.data();
+        std::uint8_t *left = leftHalfRow(y);
+        for (int k = 0; k < kPairsPerRow; ++k) {
+            if (m_observer.stopRequested())
+                return false;
+            left[k] = packPair(codes + 2 * k);
+            if (m_listing)
+                m_listing->appendEntry(codes[2 * k], codes[2 * k + 1]);
+            left[k + kHalfBytes] = packPair(codes + kHalfWidth + 2 * k);
+        }
+        return true;
+    }
+
+    const colour::Image &m_upright;
+    FrameBuffer &m_data;
+    Listing *m_listing;
+    ConversionObserver &m_observer;
+    std::vector<std::uint8_t> m_codes;
+};
+
+bool encodeOnePass(Entry entry, Encoder &encoder, ConversionResult &result,
+                   const colour::Image &upright, Listing *listing)
+{
+    const bool stopped = entry == Entry::File ? encoder.encodeOnePassPolledPerPair()
+                                              : encoder.encodeOnePassPolledPerRow();
+    if (listing)
+        listing->close();
+    result.leftHalf = copyColumns(upright, 0, kHalfWidth);
+    result.rightHalf = copyColumns(upright, kHalfWidth, kHalfWidth);
+    return stopped;
+}
+
+void encodeTwoPasses(Encoder &encoder, ConversionResult &result, FrameBuffer &data,
+                     Listing *listing, ConversionObserver &observer)
+{
+    result.leftHalf = colour::Image(kHalfWidth, kUprightHeight);
+    encoder.encodeHalf(0, data.data(), result.leftHalf);
+    if (listing)
+        listing->close();
+
+    observer.statusChanged(kStatusSecondHalf);
+    if (listing)
+        listing->startRightHalf(kHalfWidth, kUprightHeight);
+    result.rightHalf = colour::Image(kHalfWidth, kUprightHeight);
+    encoder.encodeHalf(kHalfWidth, data.data() + kHalfBytes, result.rightHalf);
+    if (listing)
+        listing->close();
+}
+
+} // namespace
+
+ConversionResult convertCanvas(colour::Image &canvas, Entry entry, const ConversionOptions &options,
+                               FrameBuffer &data, ConversionObserver &observer,
+                               colour::ThresholdRandom &random)
+{
+    assert((canvas.width() == kUprightWidth && canvas.height() == kUprightHeight)
+           || (canvas.width() == kUprightHeight && canvas.height() == kUprightWidth));
+    ensureFrameSize(data);
+
+    runReductions(canvas, options, observer, random);
+    ConversionResult result;
+    result.upright = makeUpright(canvas);
+    observer.statusChanged(kStatusFirstHalf);
+
+    Listing listing;
+    Listing *listed = nullptr;
+    if (options.listing) {
+        listing.reserve(entry == Entry::Snapshot ? Listing::kTwoPassLength : Listing::kOnePassLength);
+        listing.startLeftHalf(kHalfWidth, kUprightHeight);
+        listed = &listing;
+    }
+
+    Encoder encoder(result.upright, data, listed, observer);
+    if (entry == Entry::Snapshot)
+        encodeTwoPasses(encoder, result, data, listed, observer);
+    else
+        result.stopped = encodeOnePass(entry, encoder, result, result.upright, listed);
+    result.listing = listing.takeText();
+    return result;
+}
+
+} // namespace conversion

@@ -1,0 +1,107 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "conversion/frame_file.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+namespace conversion {
+namespace {
+
+namespace fs = std::filesystem;
+
+class SaveBytesToFileTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_dir = fs::temp_directory_path()
+            / ("palimar-frame-file-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed())
+               + "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(m_dir);
+        fs::create_directories(m_dir);
+    }
+    void TearDown() override
+    {
+        fs::permissions(m_dir, fs::perms::owner_all, fs::perm_options::add);
+        fs::remove_all(m_dir);
+    }
+
+    static std::vector<std::uint8_t> read(const fs::path &path)
+    {
+        std::ifstream in(path, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+    std::vector<fs::path> entries() const
+    {
+        return {fs::directory_iterator(m_dir), fs::directory_iterator()};
+    }
+
+    fs::path m_dir;
+};
+
+TEST_F(SaveBytesToFileTest, ReplacesTheWholeFileAndLeavesNothingElse)
+{
+    const fs::path target = m_dir / "arrayadr.bin";
+    const std::vector<std::uint8_t> longer(1000, 0x36);
+    const std::vector<std::uint8_t> shorter{0x05, 0x66, 0x11};
+    for (const auto *bytes : {&longer, &shorter}) {
+        const Status status = SaveBytesToFile(*bytes, target.string());
+        ASSERT_TRUE(status.ok()) << status.error().message;
+        EXPECT_EQ(read(target), *bytes);
+    }
+    EXPECT_EQ(entries(), std::vector<fs::path>{target});
+}
+
+TEST_F(SaveBytesToFileTest, EmptyArrayMakesAnEmptyFile)
+{
+    const fs::path target = m_dir / "arrayadr.bin";
+    ASSERT_TRUE(SaveBytesToFile(std::vector<std::uint8_t>(5, 1), target.string()).ok());
+    ASSERT_TRUE(SaveBytesToFile({}, target.string()).ok());
+    ASSERT_TRUE(fs::exists(target));
+    EXPECT_EQ(fs::file_size(target), 0u);
+}
+
+TEST_F(SaveBytesToFileTest, UnwritableDirectoryKeepsTheOldFile)
+{
+    const fs::path target = m_dir / "arrayadr.bin";
+    const std::vector<std::uint8_t> old{1, 2, 3};
+    ASSERT_TRUE(SaveBytesToFile(old, target.string()).ok());
+    fs::permissions(m_dir, fs::perms::owner_read | fs::perms::owner_exec);
+    if (std::ofstream(m_dir / "probe").is_open())
+        GTEST_SKIP() << "this user may write into read-only directories";
+
+    const Status status = SaveBytesToFile(std::vector<std::uint8_t>(10, 9), target.string());
+    ASSERT_FALSE(status.ok());
+    EXPECT_NE(status.error().message.find(target.string()), std::string::npos) << status.error().message;
+    EXPECT_EQ(read(target), old);
+    EXPECT_EQ(entries(), std::vector<fs::path>{target});
+}
+
+TEST_F(SaveBytesToFileTest, FailedRenameRemovesTheTemporaryFile)
+{
+    // A directory in the way: the data is written, but cannot take the name.
+    const fs::path target = m_dir / "arrayadr.bin";
+    fs::create_directory(target);
+    fs::create_directory(target / "keep");
+
+    const Status status = SaveBytesToFile(std::vector<std::uint8_t>(10, 9), target.string());
+    ASSERT_FALSE(status.ok());
+    EXPECT_NE(status.error().message.find("arrayadr.bin"), std::string::npos) << status.error().message;
+    EXPECT_TRUE(fs::is_directory(target / "keep"));
+    EXPECT_EQ(entries(), std::vector<fs::path>{target});
+}
+
+TEST_F(SaveBytesToFileTest, MissingDirectoryIsReportedWithThePath)
+{
+    const fs::path target = m_dir / "missing" / "arrayadr.bin";
+    const Status status = SaveBytesToFile(std::vector<std::uint8_t>(4, 0), target.string());
+    ASSERT_FALSE(status.ok());
+    EXPECT_EQ(status.error().message,
+              "Cannot create file \"" + target.string() + "\". No such file or directory");
+}
+
+} // namespace
+} // namespace conversion
