@@ -1,0 +1,142 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// palimar-cli convert: a picture file in, the panel's frame file (and, on request,
+// the listing and a preview) out.
+#include "command_application.h"
+#include "commands.h"
+#include "convert_request.h"
+#include "terminal_progress.h"
+
+#include "colour/threshold_dither.h"
+#include "conversion/frame_buffer.h"
+#include "conversion/frame_file.h"
+#include "conversion/pipeline.h"
+#include "intake/panel_picture.h"
+
+#include <QBuffer>
+#include <QCommandLineParser>
+#include <QFile>
+#include <QGuiApplication>
+#include <QImage>
+
+#include <cstdio>
+#include <optional>
+#include <span>
+
+namespace cli {
+
+namespace {
+
+constexpr std::string_view kStatusOpening = "Открываем картинку";
+
+std::string localPath(const QString &path)
+{
+    return QFile::encodeName(path).toStdString();
+}
+
+conversion::Status saveBytes(std::span<const std::uint8_t> bytes, const QString &path)
+{
+    return conversion::SaveBytesToFile(bytes, localPath(path));
+}
+
+conversion::Status saveText(const std::string &text, const QString &path)
+{
+    return saveBytes({reinterpret_cast<const std::uint8_t *>(text.data()), text.size()}, path);
+}
+
+conversion::Status savePreview(const conversion::FrameBuffer &data, const QString &path)
+{
+    const colour::Image frame = conversion::renderFrame(data);
+    // Our pixels are stored blue, green, red, 0xFF: QImage's RGB32 on this machine.
+    const QImage image(frame.data(), frame.width(), frame.height(), frame.stride(),
+                       QImage::Format_RGB32);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    if (!image.save(&buffer, "PNG"))
+        return conversion::Error{"Cannot encode the preview as PNG"};
+    return saveBytes({reinterpret_cast<const std::uint8_t *>(png.constData()),
+                      static_cast<std::size_t>(png.size())},
+                     path);
+}
+
+// Runs the conversion and writes every file asked for. Nothing is written unless the
+// picture converted; each file is replaced whole or not at all.
+conversion::Status convertPicture(const ConvertRequest &request)
+{
+    TerminalProgress progress;
+    progress.statusChanged(kStatusOpening);
+    conversion::Result<colour::Image> canvas =
+        intake::LoadPanelPicture(request.input, request.crop, request.background);
+    if (!canvas) {
+        progress.finish();
+        return canvas.error();
+    }
+
+    std::optional<colour::ThresholdRandom> seeded;
+    colour::ThresholdRandom &random =
+        request.seed ? seeded.emplace(*request.seed) : colour::ThresholdRandom::process();
+    const conversion::ConversionOptions options{request.reductions, request.blackAndWhite,
+                                                !request.listingPath.isEmpty()};
+    // The two-pass entry is the one whose listing covers both halves; the frame is
+    // the same from every entry.
+    const conversion::Entry entry =
+        request.listingBothHalves ? conversion::Entry::Snapshot : conversion::Entry::Named;
+    conversion::FrameBuffer data;
+    const conversion::ConversionResult result =
+        conversion::convertCanvas(*canvas, entry, options, data, progress, random);
+    progress.finish();
+
+    if (conversion::Status status = saveBytes(data, request.output); !status)
+        return status;
+    if (!request.listingPath.isEmpty()) {
+        if (conversion::Status status = saveText(result.listing, request.listingPath); !status)
+            return status;
+    }
+    if (!request.previewPath.isEmpty())
+        return savePreview(data, request.previewPath);
+    return conversion::success();
+}
+
+QString helpText(const QCommandLineParser &parser)
+{
+    QString text = parser.helpText();
+    const QString program = QCoreApplication::applicationName();
+    text.replace(text.indexOf(program), program.size(), program + QStringLiteral(" convert"));
+    return text;
+}
+
+} // namespace
+
+int runConvert(int argc, char **argv)
+{
+    preferOffscreenPlatform();
+    QGuiApplication application(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("palimar-cli"));
+
+    QCommandLineParser parser;
+    addConvertOptions(parser);
+    if (!parser.parse(commandArguments())) {
+        std::fprintf(stderr, "palimar-cli convert: %s\nRun 'palimar-cli convert --help' for the options.\n",
+                     qPrintable(parser.errorText()));
+        return 1;
+    }
+    if (parser.isSet(QStringLiteral("help"))) {
+        std::fputs(qPrintable(helpText(parser)), stdout);
+        return 0;
+    }
+
+    const conversion::Result<ConvertRequest> request = readConvertRequest(parser);
+    conversion::Status status = request ? convertPicture(request.value()) : request.error();
+    if (!status) {
+        const QStringList inputs = parser.positionalArguments();
+        if (inputs.size() == 1)
+            std::fprintf(stderr, "palimar-cli: cannot convert '%s': %s\n", qPrintable(inputs.front()),
+                         status.error().message.c_str());
+        else
+            std::fprintf(stderr, "palimar-cli convert: %s\n", status.error().message.c_str());
+        return 1;
+    }
+    return 0;
+}
+
+} // namespace cli

@@ -1,0 +1,46 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "colour/palette.h"
+#include "conversion/frame_file.h"
+#include "conversion/pipeline.h"
+#include "conversion/result.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+
+class QCommandLineParser;
+
+namespace cli {
+
+// Everything `palimar-cli convert` was asked to do, read from its command line.
+struct ConvertRequest {
+    QString input;
+    QString output = QString::fromLatin1(conversion::kFrameFileName);
+    bool crop = true;
+    colour::Rgb background{255, 255, 255};
+    // The window's default: only the serpentine kernel is switched on.
+    conversion::Reductions reductions{false, true, false, false};
+    bool blackAndWhite = false;
+    QString listingPath;            // empty: no listing
+    bool listingBothHalves = false; // the two-pass listing of both halves
+    QString previewPath;            // empty: no preview
+    std::optional<std::uint64_t> seed;
+};
+
+// Declares the options and the INPUT argument of `convert` on `parser`.
+void addConvertOptions(QCommandLineParser &parser);
+
+// Reads a parsed command line. Errors name the option and the value at fault.
+[[nodiscard]] conversion::Result<ConvertRequest> readConvertRequest(const QCommandLineParser &parser);
+
+// "floyd-steinberg,random" -> those reductions; "none" -> no reduction. The order
+// given does not matter: the pipeline runs them in its own fixed order.
+[[nodiscard]] conversion::Result<conversion::Reductions> parseDitherList(const QString &list);
+
+// "#RRGGBB" -> the colour.
+[[nodiscard]] conversion::Result<colour::Rgb> parseBackground(const QString &text);
+
+} // namespace cli
