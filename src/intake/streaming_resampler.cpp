@@ -1,0 +1,192 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "intake/streaming_resampler.h"
+
+#include <algorithm>
+#include <cassert>
+#include <cstdint>
+
+namespace intake {
+
+namespace {
+
+using AxisTaps = StreamingResampler::AxisTaps;
+
+void addTap(AxisTaps &taps, int firstSource)
+{
+    taps.firstSource.push_back(firstSource);
+    taps.tapCount.push_back(0);
+    taps.weightOffset.push_back(int(taps.weights.size()));
+}
+
+void addWeight(AxisTaps &taps, double weight)
+{
+    taps.weights.push_back(float(weight));
+    ++taps.tapCount.back();
+}
+
+// Reduction by area. Measured in units of 1/targetSize of a source pixel, target t
+// spans [t * sourceSize, (t + 1) * sourceSize) and source pixel x spans
+// [x * targetSize, (x + 1) * targetSize), so every overlap is a whole number.
+void addAreaTaps(AxisTaps &taps, std::int64_t sourceSize, std::int64_t targetSize, std::int64_t t)
+{
+    const std::int64_t from = t * sourceSize;
+    const std::int64_t to = from + sourceSize;
+    const std::int64_t first = from / targetSize;
+    const std::int64_t last = (to - 1) / targetSize;
+    addTap(taps, int(first));
+    for (std::int64_t x = first; x <= last; ++x) {
+        const std::int64_t overlap = std::min((x + 1) * targetSize, to) - std::max(x * targetSize, from);
+        addWeight(taps, double(overlap) / double(sourceSize));
+    }
+}
+
+// Enlargement: the centre of target t lies at source position
+// ((2t + 1) * sourceSize - targetSize) / (2 * targetSize), pixel centres at whole numbers.
+void addBilinearTaps(AxisTaps &taps, std::int64_t sourceSize, std::int64_t targetSize, std::int64_t t)
+{
+    const std::int64_t numerator = (2 * t + 1) * sourceSize - targetSize;
+    const std::int64_t denominator = 2 * targetSize;
+    if (numerator <= 0) { // left of the first centre: repeat the edge
+        addTap(taps, 0);
+        addWeight(taps, 1.0);
+        return;
+    }
+    const std::int64_t x = numerator / denominator;
+    const std::int64_t remainder = numerator % denominator;
+    if (x >= sourceSize - 1 || remainder == 0) {
+        addTap(taps, int(std::min(x, sourceSize - 1)));
+        addWeight(taps, 1.0);
+        return;
+    }
+    const double fraction = double(remainder) / double(denominator);
+    addTap(taps, int(x));
+    addWeight(taps, 1.0 - fraction);
+    addWeight(taps, fraction);
+}
+
+// How many targets at most take the same source pixel.
+int maxOverlappingTargets(const AxisTaps &taps)
+{
+    int most = 0;
+    int oldestOpen = 0;
+    for (int i = 0; i < taps.targetCount(); ++i) {
+        while (taps.lastSource(oldestOpen) < taps.firstSource[i])
+            ++oldestOpen;
+        most = std::max(most, i - oldestOpen + 1);
+    }
+    return most;
+}
+
+StreamingResampler::Range sourceRange(const AxisTaps &taps)
+{
+    if (taps.targetCount() == 0)
+        return {};
+    return {taps.firstSource.front(), taps.lastSource(taps.targetCount() - 1) + 1};
+}
+
+std::uint8_t toByte(float value)
+{
+    return std::uint8_t(std::clamp(value, 0.0f, 255.0f) + 0.5f);
+}
+
+} // namespace
+
+StreamingResampler::AxisTaps StreamingResampler::makeAxisTaps(int sourceSize, int targetSize,
+                                                              int offset, int canvasSize)
+{
+    assert(sourceSize > 0 && targetSize >= 0);
+    AxisTaps taps;
+    const std::int64_t first = std::max<std::int64_t>(0, -std::int64_t(offset));
+    const std::int64_t end = std::min<std::int64_t>(targetSize, std::int64_t(canvasSize) - offset);
+    taps.firstTarget = int(first);
+    for (std::int64_t t = first; t < end; ++t) {
+        if (targetSize < sourceSize) {
+            addAreaTaps(taps, sourceSize, targetSize, t);
+        } else if (targetSize > sourceSize) {
+            addBilinearTaps(taps, sourceSize, targetSize, t);
+        } else {
+            addTap(taps, int(t));
+            addWeight(taps, 1.0);
+        }
+    }
+    return taps;
+}
+
+StreamingResampler::StreamingResampler(int sourceWidth, int sourceHeight, const Placement &placement,
+                                       colour::Image &canvas)
+    : m_canvas(canvas),
+      m_columns(makeAxisTaps(sourceWidth, placement.right - placement.left, placement.left,
+                             placement.canvasWidth)),
+      m_rows(makeAxisTaps(sourceHeight, placement.bottom - placement.top, placement.top,
+                          placement.canvasHeight))
+{
+    assert(canvas.width() == placement.canvasWidth && canvas.height() == placement.canvasHeight);
+    if (m_columns.targetCount() == 0 || m_rows.targetCount() == 0)
+        return; // nothing of the picture lands on the canvas
+    m_neededRows = sourceRange(m_rows);
+    m_neededColumns = sourceRange(m_columns);
+    m_canvasLeft = placement.left + m_columns.firstTarget;
+    m_canvasTop = placement.top + m_rows.firstTarget;
+    m_slotCount = maxOverlappingTargets(m_rows);
+    const std::size_t slotSize = std::size_t(m_neededColumns.end - m_neededColumns.first) * 4;
+    m_sums.assign(slotSize * std::size_t(m_slotCount), 0.0f);
+}
+
+void StreamingResampler::addRow(int y, const std::uint8_t *pixels, int firstColumn)
+{
+    if (y < m_neededRows.first || y >= m_neededRows.end)
+        return;
+    assert(firstColumn <= m_neededColumns.first);
+    const std::uint8_t *needed = pixels + std::ptrdiff_t(m_neededColumns.first - firstColumn) * 4;
+
+    while (m_nextTarget < m_rows.targetCount() && m_rows.firstSource[m_nextTarget] <= y)
+        ++m_nextTarget;
+    for (int t = m_firstOpenTarget; t < m_nextTarget; ++t) {
+        const int tap = y - m_rows.firstSource[t];
+        assert(tap < m_rows.tapCount[t]);
+        const float weight = m_rows.weights[std::size_t(m_rows.weightOffset[t] + tap)];
+        accumulate(t % m_slotCount, weight, needed, /*overwrite=*/tap == 0);
+    }
+    while (m_firstOpenTarget < m_nextTarget && m_rows.lastSource(m_firstOpenTarget) == y) {
+        emitRow(m_firstOpenTarget, m_firstOpenTarget % m_slotCount);
+        ++m_firstOpenTarget;
+    }
+}
+
+// A target's first row overwrites what the slot held for an earlier target, which
+// saves clearing the slot.
+void StreamingResampler::accumulate(int slot, float weight, const std::uint8_t *pixels, bool overwrite)
+{
+    const std::size_t count = std::size_t(m_neededColumns.end - m_neededColumns.first) * 4;
+    float *sums = m_sums.data() + count * std::size_t(slot);
+    if (overwrite) {
+        for (std::size_t i = 0; i < count; ++i)
+            sums[i] = weight * float(pixels[i]);
+    } else {
+        for (std::size_t i = 0; i < count; ++i)
+            sums[i] += weight * float(pixels[i]);
+    }
+}
+
+void StreamingResampler::emitRow(int target, int slot)
+{
+    const std::size_t slotSize = std::size_t(m_neededColumns.end - m_neededColumns.first) * 4;
+    const float *sums = m_sums.data() + slotSize * std::size_t(slot);
+    std::uint8_t *out = m_canvas.row(m_canvasTop + target) + std::ptrdiff_t(m_canvasLeft) * 4;
+    for (int c = 0; c < m_columns.targetCount(); ++c, out += 4) {
+        const float *from = sums + std::ptrdiff_t(m_columns.firstSource[c] - m_neededColumns.first) * 4;
+        const float *weight = m_columns.weights.data() + m_columns.weightOffset[c];
+        float blue = 0, green = 0, red = 0;
+        for (int k = 0; k < m_columns.tapCount[c]; ++k, from += 4) {
+            blue += weight[k] * from[0];
+            green += weight[k] * from[1];
+            red += weight[k] * from[2];
+        }
+        out[0] = toByte(blue);
+        out[1] = toByte(green);
+        out[2] = toByte(red);
+        out[3] = 0xFF;
+    }
+}
+
+} // namespace intake

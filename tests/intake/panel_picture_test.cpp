@@ -1,0 +1,326 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "intake/panel_picture.h"
+
+#include "picture_files.h"
+
+#include <QFile>
+#include <QPainter>
+
+#include <gtest/gtest.h>
+
+#include <cstdio> // jpeglib.h needs FILE
+#include <jpeglib.h>
+#include <jerror.h>
+
+#include <algorithm>
+#include <ostream>
+#include <string>
+#include <string_view>
+
+namespace intake {
+namespace {
+
+using test::Bgr;
+using test::encode;
+using test::pixelAt;
+using test::solidPicture;
+
+constexpr colour::Rgb kBlue{0, 0, 255};
+constexpr Bgr kBlueBgr{255, 0, 0};
+constexpr Bgr kRedBgr{0, 0, 255};
+
+std::string jpegError(int code)
+{
+    return "JPEG error #" + std::to_string(code);
+}
+
+class LoadPanelPictureTest : public testing::Test {
+protected:
+    test::PictureFolder folder;
+};
+
+// Every row of `canvas` in [firstRow, endRow) is `colour`, give or take `tolerance`.
+testing::AssertionResult rowsAre(const colour::Image &canvas, int firstRow, int endRow, Bgr colour,
+                                 int tolerance = 0)
+{
+    const auto near = [tolerance](int a, int b) { return std::abs(a - b) <= tolerance; };
+    for (int y = firstRow; y < endRow; ++y)
+        for (int x = 0; x < canvas.width(); ++x) {
+            const Bgr p = pixelAt(canvas, x, y);
+            if (!near(p.blue, colour.blue) || !near(p.green, colour.green) || !near(p.red, colour.red))
+                return testing::AssertionFailure() << "pixel " << x << "," << y << " is (blue, green, red) "
+                                                   << int(p.blue) << ", " << int(p.green) << ", " << int(p.red);
+        }
+    return testing::AssertionSuccess();
+}
+
+TEST_F(LoadPanelPictureTest, BitmapUnderPngNameLoadsByContent)
+{
+    const QString name = folder.write("screenshot.png", encode(solidPicture(800, 600, Qt::red), "BMP"));
+    auto canvas = LoadPanelPicture(name, true, kBlue);
+    ASSERT_TRUE(canvas) << canvas.error().message;
+    EXPECT_EQ(canvas->width(), 1600);
+    EXPECT_EQ(canvas->height(), 1200);
+    EXPECT_TRUE(rowsAre(*canvas, 0, 1200, kRedBgr));
+}
+
+TEST_F(LoadPanelPictureTest, BitmapUnderJpegNameFailsWithJpegError)
+{
+    const QString name = folder.write("photo.jpg", encode(solidPicture(800, 600, Qt::red), "BMP"));
+    auto canvas = LoadPanelPicture(name, true, kBlue);
+    ASSERT_FALSE(canvas);
+    EXPECT_EQ(canvas.error().message, jpegError(JERR_NO_SOI));
+}
+
+// Qt writes no GIF: a 1 x 1 picture of one red pixel, made by hand.
+const QByteArray kRedGif("GIF89a\x01\x00\x01\x00\x80\x00\x00\xFF\x00\x00\x00\x00\x00"
+                         "\x2C\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02\x44\x01\x00\x3B",
+                         35);
+
+// A red 64 x 48 picture as Qt writes it in `format`, or the hand-made GIF.
+QByteArray redPicture(const char *format)
+{
+    if (std::string_view(format) == "GIF")
+        return kRedGif;
+    return encode(solidPicture(64, 48, Qt::red), format);
+}
+
+struct FormatCase {
+    const char *fileName;
+    const char *format;
+    friend std::ostream &operator<<(std::ostream &out, const FormatCase &c) { return out << c.fileName; }
+};
+
+class LoadsFormat : public LoadPanelPictureTest, public testing::WithParamInterface<FormatCase> {};
+
+TEST_P(LoadsFormat, FillsCanvasWithThePicture)
+{
+    const FormatCase &c = GetParam();
+    const QString name = folder.write(c.fileName, redPicture(c.format));
+    auto canvas = LoadPanelPicture(name, true, kBlue);
+    ASSERT_TRUE(canvas) << canvas.error().message;
+    EXPECT_EQ(canvas->width() * canvas->height(), 1600 * 1200);
+    const int jpegLoss = std::string_view(c.format) == "JPG" ? 2 : 0;
+    EXPECT_TRUE(rowsAre(*canvas, 0, canvas->height(), kRedBgr, jpegLoss));
+}
+
+std::string fileNameTestName(std::string name)
+{
+    std::replace_if(name.begin(), name.end(), [](char ch) { return !std::isalnum(ch); }, '_');
+    return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Extensions, LoadsFormat,
+    testing::Values(FormatCase{"a.bmp", "BMP"}, FormatCase{"a.BMP", "BMP"}, FormatCase{"a.jpg", "JPG"},
+                    FormatCase{"a.JPG", "JPG"}, FormatCase{"a.jpeg", "JPG"}, FormatCase{"a.png", "PNG"},
+                    FormatCase{"a.gif", "GIF"}, FormatCase{"a.tif", "TIFF"}, FormatCase{"a.tiff", "TIFF"},
+                    FormatCase{"a.Tiff", "TIFF"}, FormatCase{"a.ico", "ICO"},
+                    // By content: any of these formats under any of these names.
+                    FormatCase{"jpeg-inside.png", "JPG"}, FormatCase{"png-inside.gif", "PNG"},
+                    FormatCase{"gif-inside.tif", "GIF"}, FormatCase{"tiff-inside.svg", "TIFF"}),
+    [](const testing::TestParamInfo<FormatCase> &param) { return fileNameTestName(param.param.fileName); });
+
+TEST_F(LoadPanelPictureTest, SvgIsRenderedAtItsOwnSizeOntoWhite)
+{
+    const QString name = folder.write("drawing.svg", R"(<?xml version="1.0"?>
+<svg xmlns="http://www.w3.org/2000/svg" width="400" height="300">
+  <rect x="0" y="0" width="200" height="300" fill="#ff0000"/>
+</svg>)");
+    auto canvas = LoadPanelPicture(name, true, kBlue);
+    ASSERT_TRUE(canvas) << canvas.error().message;
+    EXPECT_EQ(canvas->width(), 1600); // 400 x 300 is 4:3
+    EXPECT_EQ(pixelAt(*canvas, 100, 600), kRedBgr);
+    EXPECT_EQ(pixelAt(*canvas, 1500, 600), (Bgr{255, 255, 255}));
+}
+
+struct FailureCase {
+    const char *fileName;
+    QByteArray (*bytes)();
+    std::string message; // with %s for the file's full path
+    friend std::ostream &operator<<(std::ostream &out, const FailureCase &c) { return out << c.fileName; }
+};
+
+class RejectsFile : public LoadPanelPictureTest, public testing::WithParamInterface<FailureCase> {};
+
+TEST_P(RejectsFile, WithClearMessage)
+{
+    const FailureCase &c = GetParam();
+    const QString name = folder.write(c.fileName, c.bytes());
+    auto canvas = LoadPanelPicture(name, true, kBlue);
+    ASSERT_FALSE(canvas);
+    std::string want = c.message;
+    if (const auto at = want.find("%s"); at != std::string::npos)
+        want.replace(at, 2, name.toStdString());
+    EXPECT_EQ(canvas.error().message, want);
+}
+
+QByteArray cut(const QByteArray &bytes, qsizetype length)
+{
+    return bytes.first(std::min(length, bytes.size()));
+}
+
+QByteArray damagedBitmap()
+{
+    QByteArray bytes = redPicture("BMP");
+    bytes[14] = char(0x7F); // an unknown header size
+    return bytes;
+}
+
+const std::string kNoPicture = "File \"%s\" holds no BMP, GIF, JPEG, PNG, TIFF or SVG picture";
+
+INSTANTIATE_TEST_SUITE_P(
+    Failures, RejectsFile,
+    testing::Values(
+        FailureCase{"a.xyz", [] { return redPicture("PNG"); }, "Unknown picture file extension (.xyz)"},
+        FailureCase{"a.Webp", [] { return redPicture("PNG"); }, "Unknown picture file extension (.Webp)"},
+        FailureCase{"no-extension", [] { return redPicture("PNG"); }, "Unknown picture file extension (.)"},
+        FailureCase{"a.emf", [] { return QByteArray("\x01\x00\x00\x00", 4); },
+                    "Metafile pictures (.emf) cannot be converted"},
+        FailureCase{"a.WMF", [] { return QByteArray("\xD7\xCD\xC6\x9A"); },
+                    "Metafile pictures (.WMF) cannot be converted"},
+        FailureCase{"empty.jpg", [] { return QByteArray(); }, jpegError(JERR_INPUT_EMPTY)},
+        FailureCase{"empty.bmp", [] { return QByteArray(); }, "Bitmap image is not valid"},
+        FailureCase{"empty.png", [] { return QByteArray(); }, kNoPicture},
+        FailureCase{"empty.ico", [] { return QByteArray(); }, "Icon image is not valid"},
+        FailureCase{"text.png", [] { return QByteArray("just some words"); }, kNoPicture},
+        FailureCase{"damaged.bmp", damagedBitmap, "Bitmap image is not valid"},
+        FailureCase{"damaged-bmp.png", damagedBitmap, "Bitmap image is not valid"},
+        FailureCase{"png-inside.bmp", [] { return redPicture("PNG"); }, "Bitmap image is not valid"},
+        FailureCase{"cut.png", [] { return cut(encode(test::noisePicture(64, 48), "PNG"), 200); },
+                    "PNG image is not valid"},
+        FailureCase{"cut.gif", [] { return cut(kRedGif, 20); }, "GIF image is not valid"},
+        FailureCase{"cut.tif", [] { return cut(redPicture("TIFF"), 12); }, "TIFF image is not valid"},
+        FailureCase{"cut.jpg", [] { return cut(redPicture("JPG"), 100); }, jpegError(JERR_NO_IMAGE)},
+        FailureCase{"bad.svg", [] { return QByteArray("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"10\""); },
+                    "SVG drawing is not valid"},
+        FailureCase{"no-size.svg",
+                    [] { return QByteArray("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"0\" height=\"0\"/>"); },
+                    "Picture has no pixels (0 x 0)"}),
+    [](const testing::TestParamInfo<FailureCase> &param) { return fileNameTestName(param.param.fileName); });
+
+TEST_F(LoadPanelPictureTest, MissingFileGivesSystemReason)
+{
+    const QString name = folder.path("missing.png");
+    auto canvas = LoadPanelPicture(name, true, kBlue);
+    ASSERT_FALSE(canvas);
+    EXPECT_EQ(canvas.error().message,
+              "Cannot open file \"" + name.toStdString() + "\". No such file or directory");
+}
+
+TEST_F(LoadPanelPictureTest, ExactSizesArePlacedPixelForPixel)
+{
+    for (const QSize size : {QSize(1600, 1200), QSize(1200, 1600)}) {
+        for (const bool crop : {true, false}) {
+            const QImage picture = test::noisePicture(size.width(), size.height(), 5);
+            const QString name = folder.write("exact.png", encode(picture, "PNG"));
+            auto canvas = LoadPanelPicture(name, crop, kBlue);
+            ASSERT_TRUE(canvas) << canvas.error().message;
+            ASSERT_EQ(canvas->width(), size.width());
+            ASSERT_EQ(canvas->height(), size.height());
+            for (int y = 0; y < size.height(); ++y) {
+                const std::uint8_t *row = canvas->row(y);
+                const auto *want = reinterpret_cast<const QRgb *>(picture.constScanLine(y));
+                for (int x = 0; x < size.width(); ++x)
+                    ASSERT_EQ((QRgb(row[4 * x + 3]) << 24 | QRgb(row[4 * x + 2]) << 16 |
+                               QRgb(row[4 * x + 1]) << 8 | row[4 * x]),
+                              want[x])
+                        << x << "," << y;
+            }
+        }
+    }
+}
+
+TEST_F(LoadPanelPictureTest, FitLeavesBackgroundBandsOddRowAtBottom)
+{
+    const QString name = folder.write("wide.png", encode(solidPicture(3000, 2000, Qt::red), "PNG"));
+    auto canvas = LoadPanelPicture(name, false, kBlue);
+    ASSERT_TRUE(canvas) << canvas.error().message;
+    EXPECT_TRUE(rowsAre(*canvas, 0, 66, kBlueBgr));
+    EXPECT_TRUE(rowsAre(*canvas, 66, 1133, kRedBgr));
+    EXPECT_TRUE(rowsAre(*canvas, 1133, 1200, kBlueBgr));
+    EXPECT_EQ(canvas->data()[3], 0xFF);
+}
+
+TEST_F(LoadPanelPictureTest, ReductionAveragesFineDetailToGrey)
+{
+    QImage checkerboard(3200, 2400, QImage::Format_RGB32);
+    for (int y = 0; y < checkerboard.height(); ++y) {
+        auto *row = reinterpret_cast<QRgb *>(checkerboard.scanLine(y));
+        for (int x = 0; x < checkerboard.width(); ++x)
+            row[x] = (x + y) % 2 ? 0xFFFFFFFFu : 0xFF000000u;
+    }
+    const QString name = folder.write("checkerboard.png", encode(checkerboard, "PNG"));
+    auto canvas = LoadPanelPicture(name, true, kBlue);
+    ASSERT_TRUE(canvas) << canvas.error().message;
+    for (int y = 0; y < canvas->height(); ++y)
+        for (int x = 0; x < canvas->width(); ++x) {
+            const Bgr p = pixelAt(*canvas, x, y);
+            ASSERT_TRUE(p.red == 127 || p.red == 128) << x << "," << y << ": " << int(p.red);
+            ASSERT_TRUE(p.red == p.green && p.green == p.blue);
+        }
+}
+
+TEST_F(LoadPanelPictureTest, TransparentPixelsKeepTheirOwnColour)
+{
+    QImage picture(40, 30, QImage::Format_ARGB32);
+    picture.fill(QColor(255, 0, 0, 0)); // red, fully transparent
+    const QString name = folder.write("clear.png", encode(picture, "PNG"));
+    auto canvas = LoadPanelPicture(name, true, kBlue);
+    ASSERT_TRUE(canvas) << canvas.error().message;
+    EXPECT_TRUE(rowsAre(*canvas, 0, 1200, kRedBgr));
+}
+
+// The streamed JPEG decode, which skips rows and columns nobody sees, must draw what a
+// plain full decode of the same file draws.
+struct JpegCropCase {
+    int width, height;
+    bool crop;
+    friend std::ostream &operator<<(std::ostream &out, const JpegCropCase &c)
+    {
+        return out << c.width << "x" << c.height << (c.crop ? " crop" : " fit");
+    }
+};
+
+class JpegMatchesFullDecode : public LoadPanelPictureTest, public testing::WithParamInterface<JpegCropCase> {};
+
+QImage smoothPicture(int width, int height)
+{
+    QImage picture(width, height, QImage::Format_RGB32);
+    QPainter painter(&picture);
+    QLinearGradient gradient(0, 0, width, height);
+    gradient.setColorAt(0, Qt::yellow);
+    gradient.setColorAt(0.5, Qt::darkMagenta);
+    gradient.setColorAt(1, Qt::cyan);
+    painter.fillRect(picture.rect(), gradient);
+    painter.setBrush(Qt::black);
+    painter.drawEllipse(QPoint(width / 3, height / 3), width / 8, height / 8);
+    return picture;
+}
+
+TEST_P(JpegMatchesFullDecode, WithinRoundingOfIdct)
+{
+    const JpegCropCase &c = GetParam();
+    const QByteArray jpeg = encode(smoothPicture(c.width, c.height), "JPG", 90);
+    QImage decoded;
+    ASSERT_TRUE(decoded.loadFromData(jpeg, "JPG"));
+    auto streamed = LoadPanelPicture(folder.write("photo.jpg", jpeg), c.crop, kBlue);
+    auto full = LoadPanelPicture(folder.write("photo.png", encode(decoded, "PNG")), c.crop, kBlue);
+    ASSERT_TRUE(streamed) << streamed.error().message;
+    ASSERT_TRUE(full) << full.error().message;
+    ASSERT_EQ(streamed->width(), full->width());
+    int worst = 0;
+    for (int i = 0; i < full->width() * full->height() * 4; ++i)
+        worst = std::max(worst, std::abs(int(streamed->data()[i]) - int(full->data()[i])));
+    // Cropping lets libjpeg upsample colour at the cut edge without its neighbour.
+    EXPECT_LE(worst, 3);
+}
+
+INSTANTIATE_TEST_SUITE_P(Placements, JpegMatchesFullDecode,
+                         testing::Values(JpegCropCase{1700, 1250, true},  // reduced, columns cut
+                                         JpegCropCase{1250, 1700, true},  // reduced, rows cut
+                                         JpegCropCase{1250, 1700, false}, // reduced whole
+                                         JpegCropCase{700, 500, true}));  // enlarged and cut
+
+} // namespace
+} // namespace intake

@@ -1,0 +1,45 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "colour/pixel_view.h"
+
+#include <QByteArray>
+#include <QColor>
+#include <QImage>
+#include <QString>
+#include <QTemporaryDir>
+
+#include <cstdint>
+
+namespace intake::test {
+
+// Test pictures are made when the tests run, in a folder removed afterwards.
+class PictureFolder {
+public:
+    // Writes `bytes` under `name` and returns the full path.
+    QString write(const QString &name, const QByteArray &bytes) const;
+    QString path(const QString &name) const { return m_dir.filePath(name); }
+
+private:
+    QTemporaryDir m_dir;
+};
+
+// The bytes of `image` saved by Qt in `format` ("BMP", "PNG", "JPG", ...).
+QByteArray encode(const QImage &image, const char *format, int quality = -1);
+
+QImage solidPicture(int width, int height, QColor colour);
+
+// Every pixel a different colour, so that any shift or mix shows.
+QImage noisePicture(int width, int height, unsigned seed = 1);
+
+struct Bgr {
+    std::uint8_t blue = 0;
+    std::uint8_t green = 0;
+    std::uint8_t red = 0;
+    friend bool operator==(const Bgr &, const Bgr &) = default;
+};
+
+Bgr pixelAt(const colour::Image &canvas, int x, int y);
+Bgr pixelAt(const QImage &picture, int x, int y);
+
+} // namespace intake::test
