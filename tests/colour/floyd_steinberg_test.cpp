@@ -1,0 +1,155 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "colour/floyd_steinberg.h"
+
+#include "test_pictures.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace colour {
+namespace {
+
+using test::Picture;
+
+// A small picture given by its red channel, row by row; green and blue stay 0 and so
+// carry no error. `expected` is the red channel after the run, worked out by hand.
+struct RedCase {
+    const char *name;
+    int width;
+    int height;
+    std::vector<int> reds;
+    std::vector<int> expected;
+};
+
+void PrintTo(const RedCase &c, std::ostream *os) { *os << c.name; }
+
+class FloydSteinbergRedTest : public ::testing::TestWithParam<RedCase> {};
+
+TEST_P(FloydSteinbergRedTest, GivesHandWorkedResult)
+{
+    const RedCase &c = GetParam();
+    for (const int bytesPerPixel : {3, 4}) {
+        Picture picture(c.width, c.height, bytesPerPixel);
+        for (int i = 0; i < c.width * c.height; ++i)
+            picture.set(i % c.width, i / c.width, c.reds[std::size_t(i)], 0, 0);
+        FloydSteinbergDither(picture.view(), false);
+        std::vector<int> reds;
+        for (int i = 0; i < c.width * c.height; ++i)
+            reds.push_back(picture.red(i % c.width, i / c.width));
+        EXPECT_EQ(reds, c.expected) << bytesPerPixel << " bytes a pixel";
+        EXPECT_TRUE(picture.untouchedOutsidePixels());
+    }
+}
+
+// 128 passes 56, 24, 40 and 8 on: each neighbour below is set one short of, or just
+// at, the value that lifts it above 128, and the other pixels pass no error on.
+INSTANTIATE_TEST_SUITE_P(
+    Shares, FloydSteinbergRedTest,
+    ::testing::Values(
+        RedCase{"right_gets_56_reaches", 2, 1, {128, 73}, {0, 255}},
+        RedCase{"right_gets_56_short", 2, 1, {128, 72}, {0, 0}},
+        RedCase{"below_left_gets_24_reaches", 2, 2, {0, 128, 105, 0}, {0, 0, 255, 0}},
+        RedCase{"below_left_gets_24_short", 2, 2, {0, 128, 104, 0}, {0, 0, 0, 0}},
+        RedCase{"below_gets_40_reaches", 1, 2, {128, 89}, {0, 255}},
+        RedCase{"below_gets_40_short", 1, 2, {128, 88}, {0, 0}},
+        // (1,0) ends at 255 and (0,1) at 255, so neither passes anything to (1,1).
+        RedCase{"below_right_gets_8_reaches", 2, 2, {128, 199, 215, 121}, {0, 255, 255, 255}},
+        RedCase{"below_right_gets_8_short", 2, 2, {128, 199, 215, 120}, {0, 255, 255, 0}}));
+
+INSTANTIATE_TEST_SUITE_P(
+    Arithmetic, FloydSteinbergRedTest,
+    ::testing::Values(
+        // 248 -> 255 leaves -7; 7 * -7 / 16 truncates to -3 (not -4), so 132 ends at 129.
+        RedCase{"share_truncates_toward_zero", 2, 1, {248, 132}, {255, 255}},
+        // 200 -> 255 leaves -55, -17 below: 10 - 17 stops at 0 instead of wrapping.
+        RedCase{"negative_sum_stops_at_0", 1, 2, {200, 10}, {255, 0}},
+        // 250 + 56 stops at 255, so the middle pixel passes no error to the third.
+        RedCase{"sum_above_255_stops_at_255", 3, 1, {128, 250, 110}, {0, 255, 0}},
+        // Each share is clamped as it is written: (0,1) goes 250 -> 255 (not 290) -> 237,
+        // so it passes -7 to (1,1), which ends at 122 rather than 129.
+        RedCase{"each_write_clamped_on_its_own", 2, 2, {128, 100, 250, 151}, {0, 255, 255, 0}},
+        RedCase{"threshold_is_above_128", 2, 1, {129, 128}, {255, 0}},
+        RedCase{"single_pixel_thresholded", 1, 1, {200}, {255}},
+        // The scan does not alternate: row 1 also runs left to right, so the error of
+        // (0,1) reaches (1,1) (and (1,1)'s would go nowhere).
+        RedCase{"every_row_left_to_right", 2, 2, {0, 0, 100, 100}, {0, 0, 0, 255}}));
+
+TEST(FloydSteinbergDither, FullChannelsComeOutUnchanged)
+{
+    Picture picture(17, 9);
+    for (int y = 0; y < 9; ++y)
+        for (int x = 0; x < 17; ++x)
+            picture.set(x, y, (x & 1) * 255, (y & 1) * 255, ((x + y) % 3 == 0) * 255);
+    const std::vector<std::uint8_t> before = picture.bytes();
+    FloydSteinbergDither(picture.view(), false);
+    EXPECT_EQ(picture.bytes(), before);
+}
+
+TEST(FloydSteinbergDither, ChannelsAreSeparateAndInByteOrder)
+{
+    Picture picture(2, 1);
+    picture.set(0, 0, 128, 0, 200);
+    picture.set(1, 0, 73, 73, 73);
+    FloydSteinbergDither(picture.view(), false);
+    EXPECT_EQ(picture.red(1, 0), 255);   // 73 + 56
+    EXPECT_EQ(picture.green(1, 0), 0);   // 73 + 0
+    EXPECT_EQ(picture.blue(1, 0), 0);    // 73 - 24 (200 -> 255 leaves -55)
+}
+
+TEST(FloydSteinbergDither, BlackAndWhiteUsesTheChannelMean)
+{
+    Picture picture(1, 1);
+    picture.set(0, 0, 200, 100, 20); // mean 106
+    FloydSteinbergDither(picture.view(), true);
+    EXPECT_EQ(picture.red(0, 0), 0);
+    EXPECT_EQ(picture.green(0, 0), 0);
+    EXPECT_EQ(picture.blue(0, 0), 0);
+}
+
+TEST(FloydSteinbergDither, BlackAndWhiteLeavesOnlyBlackAndWhite)
+{
+    Picture picture(31, 19);
+    picture.randomise(3);
+    FloydSteinbergDither(picture.view(), true);
+    for (int y = 0; y < 19; ++y)
+        for (int x = 0; x < 31; ++x) {
+            ASSERT_TRUE(picture.red(x, y) == 0 || picture.red(x, y) == 255);
+            ASSERT_EQ(picture.green(x, y), picture.red(x, y));
+            ASSERT_EQ(picture.blue(x, y), picture.red(x, y));
+        }
+    EXPECT_TRUE(picture.untouchedOutsidePixels());
+}
+
+TEST(FloydSteinbergDither, UniformGreyBecomesBlackAndWhitePattern)
+{
+    Picture picture(16, 16);
+    picture.fill(100, 100, 100);
+    FloydSteinbergDither(picture.view(), false);
+    int white = 0;
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x) {
+            ASSERT_EQ(picture.green(x, y), picture.red(x, y));
+            ASSERT_EQ(picture.blue(x, y), picture.red(x, y));
+            white += picture.red(x, y) == 255;
+        }
+    EXPECT_GT(white, 0);
+    EXPECT_LT(white, 256);
+}
+
+TEST(FloydSteinbergDither, SameResultAtThreeAndFourBytesAPixel)
+{
+    Picture three(23, 11, 3), four(23, 11, 4);
+    three.randomise(11);
+    four.randomise(11);
+    FloydSteinbergDither(three.view(), false);
+    FloydSteinbergDither(four.view(), false);
+    EXPECT_TRUE(four.onlyFullChannels());
+    EXPECT_TRUE(four.untouchedOutsidePixels());
+    for (int y = 0; y < 11; ++y)
+        for (int x = 0; x < 23; ++x)
+            ASSERT_TRUE(std::equal(three.pixel(x, y), three.pixel(x, y) + 3, four.pixel(x, y)));
+}
+
+} // namespace
+} // namespace colour
