@@ -34,15 +34,16 @@ void ignoreMessage(j_common_ptr) {}
 // Rows asked of libjpeg per call; its own buffers hold at most one band of 16 rows.
 constexpr int kRowsPerRead = 16;
 
+constexpr int kBytesPerPixel = JpegStreamDecoder::kBytesPerPixel;
+
 // Adobe writes CMYK inverted: 255 means no ink.
-void cmykRowToBgrx(const JSAMPLE *cmyk, int width, std::uint8_t *bgrx)
+void cmykRowToBgr(const JSAMPLE *cmyk, int width, std::uint8_t *bgr)
 {
-    for (int x = 0; x < width; ++x, cmyk += 4, bgrx += 4) {
+    for (int x = 0; x < width; ++x, cmyk += 4, bgr += kBytesPerPixel) {
         const unsigned k = cmyk[3];
-        bgrx[0] = std::uint8_t((cmyk[2] * k + 127) / 255);
-        bgrx[1] = std::uint8_t((cmyk[1] * k + 127) / 255);
-        bgrx[2] = std::uint8_t((cmyk[0] * k + 127) / 255);
-        bgrx[3] = 0xFF;
+        bgr[0] = std::uint8_t((cmyk[2] * k + 127) / 255);
+        bgr[1] = std::uint8_t((cmyk[1] * k + 127) / 255);
+        bgr[2] = std::uint8_t((cmyk[0] * k + 127) / 255);
     }
 }
 
@@ -101,12 +102,12 @@ conversion::Status JpegStreamDecoder::decodeInto(StreamingResampler &resampler)
 {
     State &s = *m_state;
     const bool cmyk = s.info.jpeg_color_space == JCS_CMYK || s.info.jpeg_color_space == JCS_YCCK;
-    std::vector<std::uint8_t> converted(cmyk ? std::size_t(s.info.image_width) * 4 : 0);
+    std::vector<std::uint8_t> converted(cmyk ? std::size_t(s.info.image_width) * kBytesPerPixel : 0);
     if (setjmp(s.error.jump))
         return s.failure();
 
-    // libjpeg-turbo writes blue, green, red and a filler byte straight away.
-    s.info.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGRX;
+    // libjpeg-turbo writes blue, green, red straight away.
+    s.info.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGR;
     jpeg_start_decompress(&s.info);
     const int endRow = resampler.endNeededRow();
     if (endRow <= resampler.firstNeededRow())
@@ -121,7 +122,8 @@ conversion::Status JpegStreamDecoder::decodeInto(StreamingResampler &resampler)
         jpeg_skip_scanlines(&s.info, JDIMENSION(resampler.firstNeededRow()));
 
     JSAMPARRAY band = (*s.info.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&s.info), JPOOL_IMAGE,
-                                                  s.info.output_width * 4, kRowsPerRead);
+                                                  s.info.output_width * JDIMENSION(s.info.out_color_components),
+                                                  kRowsPerRead);
     while (int(s.info.output_scanline) < endRow) {
         const int y = int(s.info.output_scanline);
         const JDIMENSION wanted = JDIMENSION(std::min(kRowsPerRead, endRow - y));
@@ -129,7 +131,7 @@ conversion::Status JpegStreamDecoder::decodeInto(StreamingResampler &resampler)
         for (int i = 0; i < got; ++i) {
             const std::uint8_t *row = band[i];
             if (cmyk) {
-                cmykRowToBgrx(band[i], int(s.info.output_width), converted.data());
+                cmykRowToBgr(band[i], int(s.info.output_width), converted.data());
                 row = converted.data();
             }
             resampler.addRow(y + i, row, int(firstColumn));

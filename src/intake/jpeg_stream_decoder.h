@@ -20,6 +20,10 @@ class StreamingResampler;
 // "JPEG error #<libjpeg message code>".
 class JpegStreamDecoder {
 public:
+    // Rows come as blue, green, red; without a filler byte the resampler sums a
+    // quarter less.
+    static constexpr int kBytesPerPixel = 3;
+
     // `bytes` must stay valid while the decoder lives.
     explicit JpegStreamDecoder(QByteArrayView bytes);
     ~JpegStreamDecoder();

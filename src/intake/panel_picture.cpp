@@ -59,7 +59,8 @@ Result<colour::Image> drawJpeg(const QByteArray &bytes, bool crop, colour::Rgb b
         return emptyPicture(decoder.width(), decoder.height());
     const Placement placement = placeOnCanvas(decoder.width(), decoder.height(), crop);
     colour::Image canvas = backgroundCanvas(placement, background);
-    StreamingResampler resampler(decoder.width(), decoder.height(), placement, canvas);
+    StreamingResampler resampler(decoder.width(), decoder.height(), placement, canvas,
+                                 JpegStreamDecoder::kBytesPerPixel);
     if (auto decoded = decoder.decodeInto(resampler); !decoded)
         return decoded.error();
     return canvas;

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "intake/streaming_resampler.h"
 
+#include "colour/simd_dispatch.h"
+
 #include <algorithm>
 #include <cassert>
 #include <cstdint>
@@ -84,6 +86,21 @@ StreamingResampler::Range sourceRange(const AxisTaps &taps)
     return {taps.firstSource.front(), taps.lastSource(taps.targetCount() - 1) + 1};
 }
 
+// The hot loops of a large reduction: one pass over every needed byte of every row.
+PALIMAR_VECTOR_CLONES
+void setWeighted(float *__restrict sums, const std::uint8_t *__restrict pixels, std::size_t count, float weight)
+{
+    for (std::size_t i = 0; i < count; ++i)
+        sums[i] = weight * float(pixels[i]);
+}
+
+PALIMAR_VECTOR_CLONES
+void addWeighted(float *__restrict sums, const std::uint8_t *__restrict pixels, std::size_t count, float weight)
+{
+    for (std::size_t i = 0; i < count; ++i)
+        sums[i] += weight * float(pixels[i]);
+}
+
 std::uint8_t toByte(float value)
 {
     return std::uint8_t(std::clamp(value, 0.0f, 255.0f) + 0.5f);
@@ -113,7 +130,7 @@ StreamingResampler::AxisTaps StreamingResampler::makeAxisTaps(int sourceSize, in
 }
 
 StreamingResampler::StreamingResampler(int sourceWidth, int sourceHeight, const Placement &placement,
-                                       colour::Image &canvas)
+                                       colour::Image &canvas, int bytesPerPixel)
     : m_canvas(canvas),
       m_columns(makeAxisTaps(sourceWidth, placement.right - placement.left, placement.left,
                              placement.canvasWidth)),
@@ -121,6 +138,8 @@ StreamingResampler::StreamingResampler(int sourceWidth, int sourceHeight, const 
                           placement.canvasHeight))
 {
     assert(canvas.width() == placement.canvasWidth && canvas.height() == placement.canvasHeight);
+    assert(bytesPerPixel == 3 || bytesPerPixel == 4);
+    m_bytesPerPixel = bytesPerPixel;
     if (m_columns.targetCount() == 0 || m_rows.targetCount() == 0)
         return; // nothing of the picture lands on the canvas
     m_neededRows = sourceRange(m_rows);
@@ -128,8 +147,8 @@ StreamingResampler::StreamingResampler(int sourceWidth, int sourceHeight, const 
     m_canvasLeft = placement.left + m_columns.firstTarget;
     m_canvasTop = placement.top + m_rows.firstTarget;
     m_slotCount = maxOverlappingTargets(m_rows);
-    const std::size_t slotSize = std::size_t(m_neededColumns.end - m_neededColumns.first) * 4;
-    m_sums.assign(slotSize * std::size_t(m_slotCount), 0.0f);
+    m_slotSize = std::size_t(m_neededColumns.end - m_neededColumns.first) * std::size_t(bytesPerPixel);
+    m_sums.assign(m_slotSize * std::size_t(m_slotCount), 0.0f);
 }
 
 void StreamingResampler::addRow(int y, const std::uint8_t *pixels, int firstColumn)
@@ -137,7 +156,7 @@ void StreamingResampler::addRow(int y, const std::uint8_t *pixels, int firstColu
     if (y < m_neededRows.first || y >= m_neededRows.end)
         return;
     assert(firstColumn <= m_neededColumns.first);
-    const std::uint8_t *needed = pixels + std::ptrdiff_t(m_neededColumns.first - firstColumn) * 4;
+    const std::uint8_t *needed = pixels + std::ptrdiff_t(m_neededColumns.first - firstColumn) * m_bytesPerPixel;
 
     while (m_nextTarget < m_rows.targetCount() && m_rows.firstSource[m_nextTarget] <= y)
         ++m_nextTarget;
@@ -157,27 +176,23 @@ void StreamingResampler::addRow(int y, const std::uint8_t *pixels, int firstColu
 // saves clearing the slot.
 void StreamingResampler::accumulate(int slot, float weight, const std::uint8_t *pixels, bool overwrite)
 {
-    const std::size_t count = std::size_t(m_neededColumns.end - m_neededColumns.first) * 4;
-    float *sums = m_sums.data() + count * std::size_t(slot);
-    if (overwrite) {
-        for (std::size_t i = 0; i < count; ++i)
-            sums[i] = weight * float(pixels[i]);
-    } else {
-        for (std::size_t i = 0; i < count; ++i)
-            sums[i] += weight * float(pixels[i]);
-    }
+    float *sums = m_sums.data() + m_slotSize * std::size_t(slot);
+    if (overwrite)
+        setWeighted(sums, pixels, m_slotSize, weight);
+    else
+        addWeighted(sums, pixels, m_slotSize, weight);
 }
 
 void StreamingResampler::emitRow(int target, int slot)
 {
-    const std::size_t slotSize = std::size_t(m_neededColumns.end - m_neededColumns.first) * 4;
-    const float *sums = m_sums.data() + slotSize * std::size_t(slot);
+    const float *sums = m_sums.data() + m_slotSize * std::size_t(slot);
+    const int step = m_bytesPerPixel;
     std::uint8_t *out = m_canvas.row(m_canvasTop + target) + std::ptrdiff_t(m_canvasLeft) * 4;
     for (int c = 0; c < m_columns.targetCount(); ++c, out += 4) {
-        const float *from = sums + std::ptrdiff_t(m_columns.firstSource[c] - m_neededColumns.first) * 4;
+        const float *from = sums + std::ptrdiff_t(m_columns.firstSource[c] - m_neededColumns.first) * step;
         const float *weight = m_columns.weights.data() + m_columns.weightOffset[c];
         float blue = 0, green = 0, red = 0;
-        for (int k = 0; k < m_columns.tapCount[c]; ++k, from += 4) {
+        for (int k = 0; k < m_columns.tapCount[c]; ++k, from += step) {
             blue += weight[k] * from[0];
             green += weight[k] * from[1];
             red += weight[k] * from[2];

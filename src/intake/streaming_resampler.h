@@ -4,6 +4,7 @@
 #include "colour/pixel_view.h"
 #include "intake/panel_picture.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -20,9 +21,10 @@ namespace intake {
 // Only the rows that one canvas row still needs are kept, never the whole picture.
 class StreamingResampler {
 public:
-    // `canvas` must have the placement's canvas size and outlive the resampler.
+    // `canvas` must have the placement's canvas size and outlive the resampler. Source
+    // pixels have `bytesPerPixel` bytes: blue, green, red and, at 4, one that is ignored.
     StreamingResampler(int sourceWidth, int sourceHeight, const Placement &placement,
-                       colour::Image &canvas);
+                       colour::Image &canvas, int bytesPerPixel = 4);
 
     // The source rows and columns that reach the canvas, end exclusive; the others
     // need not be decoded. Empty ranges when nothing of the picture is visible.
@@ -32,8 +34,7 @@ public:
     int endNeededColumn() const { return m_neededColumns.end; }
 
     // Takes source row `y`. Every needed row must come, in increasing order; other rows
-    // are ignored. `pixels` holds 4 bytes a pixel (blue, green, red, ignored) starting
-    // at source column `firstColumn`, which is at most firstNeededColumn(), and reaches
+    // are ignored. `pixels` holds the row's pixels starting at source column `firstColumn`, which is at most firstNeededColumn(), and reaches
     // at least to endNeededColumn(). The canvas rows are complete once the last needed
     // row has been added.
     void addRow(int y, const std::uint8_t *pixels, int firstColumn = 0);
@@ -72,9 +73,11 @@ private:
     Range m_neededColumns;
     int m_canvasLeft = 0; // canvas column of the first visible target column
     int m_canvasTop = 0;  // canvas row of the first visible target row
+    int m_bytesPerPixel = 4;
+    std::size_t m_slotSize = 0; // floats: one a byte of the needed columns
 
     // Canvas rows in progress: [m_firstOpenTarget, m_nextTarget), each summing its
-    // source rows in one slot of m_sums (4 floats a needed column), used in turn.
+    // source rows in one slot of m_sums, the slots used in turn.
     int m_slotCount = 0;
     int m_firstOpenTarget = 0;
     int m_nextTarget = 0;
