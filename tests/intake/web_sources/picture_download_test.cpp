@@ -37,7 +37,7 @@ protected:
         QSignalSpy done(&m_download, &intake::PictureDownload::downloaded);
         QSignalSpy failed(&m_download, &intake::PictureDownload::downloadFailed);
         m_download.LoadImageFromURLToBitmap(address);
-        EXPECT_TRUE(done.wait(10'000) || !failed.isEmpty());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !done.isEmpty() || !failed.isEmpty(); }, 10'000));
         EXPECT_EQ(done.size() + failed.size(), 1);
         EXPECT_FALSE(m_download.busy());
         if (!failed.isEmpty())
