@@ -3,6 +3,7 @@
 
 #include "simd_dispatch.h"
 
+#include <algorithm>
 #include <cassert>
 
 namespace colour {
@@ -28,58 +29,59 @@ int NearestPanelColour(std::uint8_t red, std::uint8_t green, std::uint8_t blue)
 namespace {
 
 // |p - c|^2 = |p|^2 + (|c|^2 - 2 p.c): |p|^2 is the same for every entry, so the
-// nearest entry minimises the part that is linear in p. Every value fits an int32,
-// so the comparison (and with it every tie) comes out as in NearestPanelColour.
-struct LinearScore {
-    std::int32_t offset; // |c|^2
-    std::int32_t red;    // -2 c.red
+// nearest entry minimises the part that is linear in p. That part is scaled by 8 and
+// the entry's colour code added in the freed low bits, so one plain minimum finds
+// the nearest entry and its code at once; codes rise with the entry index, so on
+// equal distances the lower entry still wins. Every value fits an int32
+// (|key| < 2^22), so the result is exactly NearestPanelColour's.
+struct LinearKey {
+    std::int32_t offset; // 8 |c|^2 + code
+    std::int32_t red;    // -16 c.red
     std::int32_t green;
     std::int32_t blue;
 };
 
-constexpr LinearScore linearScore(const Rgb &c)
+constexpr int kCodeBits = 3;
+
+constexpr LinearKey linearKey(int entry)
 {
-    return {c.red * c.red + c.green * c.green + c.blue * c.blue, -2 * c.red, -2 * c.green,
-            -2 * c.blue};
+    const Rgb &c = PanelPalette[std::size_t(entry)];
+    return {((c.red * c.red + c.green * c.green + c.blue * c.blue) << kCodeBits) + paletteCode(entry),
+            -2 * c.red << kCodeBits, -2 * c.green << kCodeBits, -2 * c.blue << kCodeBits};
 }
 
-// Entry 0 is black, whose score is 0 for every pixel: it seeds the search.
+// Entry 0 is black, whose key is 0 for every pixel: it seeds the search.
 static_assert(PanelPalette[0].red == 0 && PanelPalette[0].green == 0 && PanelPalette[0].blue == 0);
-constexpr LinearScore kScore1 = linearScore(PanelPalette[1]);
-constexpr LinearScore kScore2 = linearScore(PanelPalette[2]);
-constexpr LinearScore kScore3 = linearScore(PanelPalette[3]);
-constexpr LinearScore kScore4 = linearScore(PanelPalette[4]);
-constexpr LinearScore kScore5 = linearScore(PanelPalette[5]);
+static_assert(paletteCode(5) < (1 << kCodeBits));
+constexpr LinearKey kKey1 = linearKey(1);
+constexpr LinearKey kKey2 = linearKey(2);
+constexpr LinearKey kKey3 = linearKey(3);
+constexpr LinearKey kKey4 = linearKey(4);
+constexpr LinearKey kKey5 = linearKey(5);
 
-inline std::int32_t score(const LinearScore &s, std::int32_t r, std::int32_t g, std::int32_t b)
+[[gnu::always_inline]] inline std::int32_t key(const LinearKey &k, std::int32_t r, std::int32_t g,
+                                               std::int32_t b)
 {
-    return s.offset + s.red * r + s.green * g + s.blue * b;
+    return k.offset + k.red * r + k.green * g + k.blue * b;
 }
 
-// Branch-free so the loops below vectorise; entries in table order with a strict
-// comparison, as the scalar routine does.
-inline std::uint8_t nearestCode(std::int32_t r, std::int32_t g, std::int32_t b)
+// Branch-free so the loops below vectorise.
+[[gnu::always_inline]] inline std::uint8_t nearestCode(std::int32_t r, std::int32_t g, std::int32_t b)
 {
     std::int32_t best = 0;
-    std::int32_t code = 0;
-    const auto consider = [&](const LinearScore &s, std::int32_t entryCode) {
-        const std::int32_t d = score(s, r, g, b);
-        const bool closer = d < best;
-        best = closer ? d : best;
-        code = closer ? entryCode : code;
-    };
-    consider(kScore1, paletteCode(1));
-    consider(kScore2, paletteCode(2));
-    consider(kScore3, paletteCode(3));
-    consider(kScore4, paletteCode(4));
-    consider(kScore5, paletteCode(5));
-    return std::uint8_t(code);
+    best = std::min(best, key(kKey1, r, g, b));
+    best = std::min(best, key(kKey2, r, g, b));
+    best = std::min(best, key(kKey3, r, g, b));
+    best = std::min(best, key(kKey4, r, g, b));
+    best = std::min(best, key(kKey5, r, g, b));
+    return std::uint8_t(best & ((1 << kCodeBits) - 1));
 }
 
 // One loop per pixel size: with the size a constant GCC turns the byte gathers into
-// vector shuffles.
+// vector shuffles. Inlined by force so each clone below compiles it for its own
+// instruction set.
 template <int BytesPerPixel>
-void mapPixels(const std::uint8_t *pixels, int count, std::uint8_t *codes)
+[[gnu::always_inline]] inline void mapPixels(const std::uint8_t *pixels, int count, std::uint8_t *codes)
 {
     for (int i = 0; i < count; ++i) {
         const std::uint8_t *p = pixels + std::size_t(i) * BytesPerPixel;
