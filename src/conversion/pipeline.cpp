@@ -9,6 +9,7 @@
 
 #include <cassert>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 namespace conversion {
@@ -44,7 +45,7 @@ void runReductions(colour::Image &canvas, const ConversionOptions &options,
 
 // The working picture upright: a landscape canvas turned a quarter turn clockwise,
 // a portrait one as it is.
-colour::Image makeUpright(colour::Image &canvas)
+colour::Image makeUpright(colour::Image canvas)
 {
     if (canvas.height() >= canvas.width())
         return canvas;
@@ -215,7 +216,7 @@ void encodeTwoPasses(Encoder &encoder, ConversionResult &result, FrameBuffer &da
 
 } // namespace
 
-ConversionResult convertCanvas(colour::Image &canvas, Entry entry, const ConversionOptions &options,
+ConversionResult convertCanvas(colour::Image canvas, Entry entry, const ConversionOptions &options,
                                FrameBuffer &data, ConversionObserver &observer,
                                colour::ThresholdRandom &random)
 {
@@ -225,7 +226,7 @@ ConversionResult convertCanvas(colour::Image &canvas, Entry entry, const Convers
 
     runReductions(canvas, options, observer, random);
     ConversionResult result;
-    result.upright = makeUpright(canvas);
+    result.upright = makeUpright(std::move(canvas));
     observer.statusChanged(kStatusFirstHalf);
 
     Listing listing;

@@ -53,10 +53,12 @@ struct ConversionResult {
     bool stopped = false;
 };
 
-// Runs the pipeline from the fitted canvas (1600 x 1200 or 1200 x 1600, changed in
-// place by the reductions) to `data`, which is grown to kFrameBytes if needed and
-// overwritten pair by pair: a stopped run leaves the old bytes after the stop point.
-[[nodiscard]] ConversionResult convertCanvas(colour::Image &canvas, Entry entry,
+// Runs the pipeline from the fitted canvas (1600 x 1200 or 1200 x 1600) to `data`,
+// which is grown to kFrameBytes if needed and overwritten pair by pair: a stopped run
+// leaves the old bytes after the stop point. The canvas becomes the run's working
+// picture (reduced in place, turned upright, kept as result.upright): move it in
+// unless the caller still needs the original. Runs on the calling thread.
+[[nodiscard]] ConversionResult convertCanvas(colour::Image canvas, Entry entry,
                                              const ConversionOptions &options, FrameBuffer &data,
                                              ConversionObserver &observer,
                                              colour::ThresholdRandom &random);

@@ -27,8 +27,9 @@ TEST_P(HexPairToByteTest, ReadsEntryOrFallsBackTo17)
     bool ok = !c.ok;
     const std::uint8_t byte = HexPairToByte(c.text, &ok);
     EXPECT_EQ(ok, c.ok);
-    if (c.ok)
+    if (c.ok) {
         EXPECT_EQ(byte, c.expected);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Entries, HexPairToByteTest,

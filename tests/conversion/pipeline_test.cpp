@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <utility>
 
 namespace conversion {
 namespace {
@@ -25,7 +26,7 @@ struct PipelineRun {
 void convert(PipelineRun &run, colour::Image canvas, Entry entry, const ConversionOptions &options)
 {
     colour::ThresholdRandom random(1);
-    run.result = convertCanvas(canvas, entry, options, run.data, run.observer, random);
+    run.result = convertCanvas(std::move(canvas), entry, options, run.data, run.observer, random);
 }
 
 FrameBuffer oldFrame()
@@ -204,8 +205,9 @@ TEST_P(ListingOfRun, HasExactLengthAndLineStructureAndSpellsTheBuffer)
                 ASSERT_EQ(text.substr(at, last ? 2 : 1), last ? "};" : ",") << pair;
                 at += last ? 2 : 1;
             }
-            if (line < 23'999)
+            if (line < 23'999) {
                 ASSERT_EQ(text[at++], '\r');
+            }
         }
         if (array + 1 < c.arrays) {
             ASSERT_EQ(text.substr(at, 3), "\r\r\r");

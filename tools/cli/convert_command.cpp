@@ -11,22 +11,27 @@
 #include "conversion/frame_file.h"
 #include "conversion/pipeline.h"
 #include "intake/panel_picture.h"
+#include "intake/picture_format.h"
 
 #include <QBuffer>
 #include <QCommandLineParser>
+#include <QCoreApplication>
 #include <QFile>
-#include <QGuiApplication>
+#include <QFileInfo>
 #include <QImage>
 
 #include <cstdio>
 #include <optional>
 #include <span>
+#include <utility>
 
 namespace cli {
 
 namespace {
 
 constexpr std::string_view kStatusOpening = "Открываем картинку";
+// Enough of a file's head to tell an SVG drawing from the raster formats.
+constexpr qint64 kSniffBytes = 4096;
 
 std::string localPath(const QString &path)
 {
@@ -83,7 +88,7 @@ conversion::Status convertPicture(const ConvertRequest &request)
         request.listingBothHalves ? conversion::Entry::Snapshot : conversion::Entry::Named;
     conversion::FrameBuffer data;
     const conversion::ConversionResult result =
-        conversion::convertCanvas(*canvas, entry, options, data, progress, random);
+        conversion::convertCanvas(std::move(*canvas), entry, options, data, progress, random);
     progress.finish();
 
     if (conversion::Status status = saveBytes(data, request.output); !status)
@@ -95,6 +100,17 @@ conversion::Status convertPicture(const ConvertRequest &request)
     if (!request.previewPath.isEmpty())
         return savePreview(data, request.previewPath);
     return conversion::success();
+}
+
+// Whether LoadPanelPicture may render the file as an SVG drawing, which can hold text.
+bool mayBeSvg(const QString &input)
+{
+    if (intake::ruleForExtension(QFileInfo(input).suffix()) != intake::ExtensionRule::ByContent)
+        return false;
+    QFile file(input);
+    if (!file.open(QIODevice::ReadOnly))
+        return false; // the load will report why
+    return intake::sniffContent(file.read(kSniffBytes)) == intake::ContentFormat::Svg;
 }
 
 QString helpText(const QCommandLineParser &parser)
@@ -109,13 +125,14 @@ QString helpText(const QCommandLineParser &parser)
 
 int runConvert(int argc, char **argv)
 {
-    preferOffscreenPlatform();
-    QGuiApplication application(argc, argv);
-    QCoreApplication::setApplicationName(QStringLiteral("palimar-cli"));
-
     QCommandLineParser parser;
     addConvertOptions(parser);
-    if (!parser.parse(commandArguments())) {
+    const bool parsed = parser.parse(commandArguments(argc, argv));
+    const QStringList inputs = parser.positionalArguments();
+    const auto application =
+        makeApplication(argc, argv, parsed && inputs.size() == 1 && mayBeSvg(inputs.front()));
+
+    if (!parsed) {
         std::fprintf(stderr, "palimar-cli convert: %s\nRun 'palimar-cli convert --help' for the options.\n",
                      qPrintable(parser.errorText()));
         return 1;
@@ -128,7 +145,6 @@ int runConvert(int argc, char **argv)
     const conversion::Result<ConvertRequest> request = readConvertRequest(parser);
     conversion::Status status = request ? convertPicture(request.value()) : request.error();
     if (!status) {
-        const QStringList inputs = parser.positionalArguments();
         if (inputs.size() == 1)
             std::fprintf(stderr, "palimar-cli: cannot convert '%s': %s\n", qPrintable(inputs.front()),
                          status.error().message.c_str());
