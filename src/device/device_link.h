@@ -101,7 +101,6 @@ private:
     void PostFileMultipart(const QString &url, const QString &fieldName,
                            const QString &fileName, const QByteArray &source);
     void uploadEnded(const RequestResult &result);
-    void failUpload(const QString &message);
     void requestEnded();
 
     DeviceHost &m_host;

@@ -1,0 +1,179 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "device/device_link.h"
+
+#include "conversion/frame_file.h"
+#include "device/get_request.h"
+#include "device/multipart_body.h"
+#include "device/reply_watch.h"
+#include "device/system_proxy.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QNetworkProxy>
+#include <QNetworkReply>
+#include <QUrl>
+
+namespace device {
+
+DeviceLink::DeviceLink(DeviceHost &host, QObject *parent) : QObject(parent), m_host(host)
+{
+    qRegisterMetaType<RequestResult>();
+    for (QNetworkAccessManager *manager : {&m_direct, &m_upload}) {
+        manager->setProxy(QNetworkProxy::NoProxy);
+        // The controller never redirects; a POST must not wander off to another host.
+        manager->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
+    }
+}
+
+DeviceLink::~DeviceLink()
+{
+    // Requests still under way must not call back into a half-destroyed link.
+    for (QNetworkAccessManager *manager : {&m_direct, &m_upload}) {
+        for (QNetworkReply *reply : manager->findChildren<QNetworkReply *>()) {
+            reply->disconnect();
+            reply->abort();
+        }
+    }
+}
+
+QString DeviceLink::baseAddress() const
+{
+    // Blanks and control characters alike, as the operator may paste either.
+    const QString text = m_host.hostText();
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && text[begin] <= u' ')
+        ++begin;
+    while (end > begin && text[end - 1] <= u' ')
+        --end;
+    return text.mid(begin, end - begin);
+}
+
+void DeviceLink::dxBarClearClick()
+{
+    if (m_host.stopRequested()) {
+        emit chainFinished();
+        return;
+    }
+    m_host.setStatusText(QString::fromUtf8(kEraseStatus));
+    startGet(baseAddress() + QStringLiteral("/erase"), &DeviceLink::eraseCompleted);
+}
+
+void DeviceLink::eraseCompleted(GetRequest &Sender)
+{
+    requestEnded();
+    emit erased(Sender.result);
+    // The upload follows whether or not the erase reached the controller.
+    ButUplClick();
+}
+
+void DeviceLink::ButUplClick()
+{
+    if (m_host.stopRequested()) {
+        emit chainFinished();
+        return;
+    }
+    m_host.setStatusText(QString::fromUtf8(kUploadStatus));
+    const conversion::Status saved =
+        conversion::SaveBytesToFile(m_host.frame(), QFile::encodeName(m_frameFilePath).toStdString());
+    if (!saved) {
+        const QString message = QStringLiteral("Error: ") + QString::fromStdString(saved.error().message);
+        m_host.ShowMessageF(message);
+        emit uploadFailed(message);
+        emit chainFinished();
+        return;
+    }
+    const QString url = baseAddress() + QStringLiteral("/upload");
+    if (!QFileInfo::exists(m_frameFilePath)) {
+        uploadEnded({url, false, 0,
+                     QStringLiteral("Error: the frame file %1 is missing").arg(m_frameFilePath), {}});
+        return;
+    }
+    SendFile(url, m_frameFilePath);
+}
+
+void DeviceLink::SendFile(const QString &url_media, const QString &fn)
+{
+    QFile file(fn);
+    if (!file.open(QIODevice::ReadOnly)) {
+        uploadEnded({url_media, false, 0,
+                     QStringLiteral("Error: cannot read %1: %2").arg(fn, file.errorString()), {}});
+        return;
+    }
+    PostFileMultipart(url_media, QString::fromUtf8(kUploadField), QFileInfo(fn).fileName(),
+                      file.readAll());
+}
+
+void DeviceLink::PostFileMultipart(const QString &url, const QString &fieldName,
+                                   const QString &fileName, const QByteArray &source)
+{
+    const QByteArray boundary = newMultipartBoundary();
+    bool found = false;
+    QString proxyHost;
+    int proxyPort = 0;
+    ReadSystemProxy(found, proxyHost, proxyPort);
+    m_upload.setProxy(found && !proxyHost.isEmpty()
+                          ? QNetworkProxy(QNetworkProxy::HttpProxy, proxyHost, quint16(proxyPort))
+                          : QNetworkProxy(QNetworkProxy::NoProxy));
+
+    const QByteArray body = buildMultipartBody(boundary, fieldName, fileName, source);
+    QNetworkRequest request{QUrl(url)};
+    request.setRawHeader("Content-Type", multipartContentType(boundary));
+    request.setHeader(QNetworkRequest::ContentLengthHeader, body.size());
+    ++m_requestsUnderWay;
+    QNetworkReply *reply = m_upload.post(request, body);
+    watchReply(reply, m_timeouts, [this, url](const RequestResult &result) {
+        requestEnded();
+        RequestResult withUrl = result;
+        withUrl.url = url;
+        uploadEnded(withUrl);
+    });
+}
+
+void DeviceLink::uploadEnded(const RequestResult &result)
+{
+    m_host.ShowMessageF(result.resultText);
+    if (result.replied)
+        emit uploaded(result);
+    else
+        emit uploadFailed(result.resultText);
+    if (m_host.manualMode())
+        emit chainFinished();
+    else
+        dxBarButShowClick();
+}
+
+void DeviceLink::dxBarButShowClick()
+{
+    if (m_host.stopRequested()) {
+        emit chainFinished();
+        return;
+    }
+    m_host.setStatusText(QString::fromUtf8(kShowStatus));
+    const QString suffix = m_host.showWithoutWhite() ? QStringLiteral("2") : QString();
+    startGet(baseAddress() + QStringLiteral("/view") + suffix, &DeviceLink::RequestCompleted);
+    m_host.setManualMode(true);
+}
+
+void DeviceLink::RequestCompleted(GetRequest &Sender)
+{
+    requestEnded();
+    emit shown(Sender.result);
+    emit chainFinished();
+}
+
+void DeviceLink::startGet(const QString &url, void (DeviceLink::*completion)(GetRequest &))
+{
+    auto *request = new GetRequest(
+        m_direct, url, [this, completion](GetRequest &Sender) { (this->*completion)(Sender); },
+        m_timeouts, this);
+    ++m_requestsUnderWay;
+    request->start();
+}
+
+void DeviceLink::requestEnded()
+{
+    --m_requestsUnderWay;
+}
+
+} // namespace device

@@ -1,0 +1,318 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "device/device_link.h"
+
+#include "device/multipart_body.h"
+#include "fake_controller.h"
+#include "fake_host.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+const QString kErase = QStringLiteral("status: Подготовка места для загрузки на esp32");
+const QString kUpload = QStringLiteral("status: Загрузка на esp32");
+const QString kShow = QStringLiteral("status: Комманда на отображение картинки на esp32");
+
+conversion::FrameBuffer patternFrame()
+{
+    conversion::FrameBuffer data(conversion::kFrameBytes);
+    for (std::size_t i = 0; i < data.size(); ++i)
+        data[i] = std::uint8_t((i * 7 + i / 4096) & 0xFF);
+    return data;
+}
+
+QByteArray fileBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+QByteArray asBytes(const conversion::FrameBuffer &data)
+{
+    return QByteArray(reinterpret_cast<const char *>(data.data()), qsizetype(data.size()));
+}
+
+// A link with a recording host against a fake controller, writing its frame file
+// into a temporary folder.
+class DeviceLinkTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(folder.isValid());
+        ASSERT_TRUE(controller.start());
+        host.host = controller.base();
+        link.setFrameFilePath(framePath());
+        link.setTimeouts({300ms, 3000ms});
+    }
+
+    QString framePath() const { return folder.filePath(QStringLiteral("arrayadr.bin")); }
+
+    // Waits for the chain to end; true if it did within `limit`.
+    bool runToEnd(void (device::DeviceLink::*command)(), std::chrono::milliseconds limit = 5000ms)
+    {
+        QSignalSpy finished(&link, &device::DeviceLink::chainFinished);
+        (link.*command)();
+        return !finished.isEmpty() || finished.wait(int(limit.count()));
+    }
+
+    QTemporaryDir folder;
+    FakeController controller;
+    FakeHost host;
+    device::DeviceLink link{host};
+};
+
+TEST_F(DeviceLinkTest, AutomaticChainErasesUploadsShowsAndReturnsToManualMode)
+{
+    host.manual = false;
+    host.data = patternFrame();
+    ASSERT_TRUE(runToEnd(&device::DeviceLink::dxBarClearClick));
+    EXPECT_EQ(controller.targets(), (QList<QByteArray>{"/erase", "/upload", "/view2"}));
+    EXPECT_EQ(host.events, (QStringList{kErase, kUpload, QStringLiteral("message: OK"), kShow,
+                                        QStringLiteral("manual: true")}));
+    EXPECT_FALSE(link.busy());
+
+    // Now in manual mode: the next erase ends after the upload.
+    ASSERT_TRUE(runToEnd(&device::DeviceLink::dxBarClearClick));
+    EXPECT_EQ(controller.targets().size(), 5);
+    EXPECT_EQ(controller.targets().last(), "/upload");
+}
+
+TEST_F(DeviceLinkTest, ManualModeUploadDoesNotShow)
+{
+    host.data = patternFrame();
+    QSignalSpy uploaded(&link, &device::DeviceLink::uploaded);
+    ASSERT_TRUE(runToEnd(&device::DeviceLink::dxBarClearClick));
+    EXPECT_EQ(controller.targets(), (QList<QByteArray>{"/erase", "/upload"}));
+    ASSERT_EQ(uploaded.size(), 1);
+    EXPECT_TRUE(uploaded.first().first().value<device::RequestResult>().succeeded());
+    EXPECT_EQ(host.events.last(), QStringLiteral("message: OK"));
+}
+
+struct ShowCase {
+    bool withoutWhite;
+    QByteArray target;
+};
+
+class ShowPathTest : public DeviceLinkTest, public testing::WithParamInterface<ShowCase> {};
+
+TEST_P(ShowPathTest, WithoutWhiteChoosesView2)
+{
+    host.withoutWhite = GetParam().withoutWhite;
+    host.manual = false;
+    ASSERT_TRUE(runToEnd(&device::DeviceLink::dxBarButShowClick));
+    EXPECT_EQ(controller.targets(), QList<QByteArray>{GetParam().target});
+    EXPECT_TRUE(host.manual);
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, ShowPathTest,
+                         testing::Values(ShowCase{true, "/view2"}, ShowCase{false, "/view"}));
+
+struct HostCase {
+    const char *before;
+    const char *after;
+    QByteArray target;
+};
+
+class HostTextTest : public DeviceLinkTest, public testing::WithParamInterface<HostCase> {};
+
+TEST_P(HostTextTest, HostIsTrimmedAndPathAppendedAsIs)
+{
+    host.host = QString::fromLatin1(GetParam().before) + controller.base()
+                + QString::fromLatin1(GetParam().after);
+    QSignalSpy erased(&link, &device::DeviceLink::erased);
+    ASSERT_TRUE(runToEnd(&device::DeviceLink::dxBarClearClick));
+    ASSERT_FALSE(controller.targets().isEmpty());
+    EXPECT_EQ(controller.targets().first(), GetParam().target);
+    ASSERT_EQ(erased.size(), 1);
+    EXPECT_EQ(erased.first().first().value<device::RequestResult>().url,
+              controller.base() + QString::fromLatin1(GetParam().after).trimmed()
+                  + QStringLiteral("/erase"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Hosts, HostTextTest,
+                         testing::Values(HostCase{"  ", "  ", "/erase"},
+                                         HostCase{"\t\x01 ", " \r\n", "/erase"},
+                                         // The address carries "//erase"; Qt collapses
+                                         // the repeated slash when it writes the request.
+                                         HostCase{"", "/", "/erase"}));
+
+TEST_F(DeviceLinkTest, StopRequestBlocksEveryCommand)
+{
+    host.stop = true;
+    host.manual = false;
+    for (auto command : {&device::DeviceLink::dxBarClearClick, &device::DeviceLink::ButUplClick,
+                         &device::DeviceLink::dxBarButShowClick}) {
+        QSignalSpy finished(&link, &device::DeviceLink::chainFinished);
+        (link.*command)();
+        EXPECT_EQ(finished.size(), 1);
+        EXPECT_FALSE(link.busy());
+    }
+    QTest::qWait(100);
+    EXPECT_TRUE(controller.requests().isEmpty());
+    EXPECT_TRUE(host.events.isEmpty());
+    EXPECT_FALSE(QFile::exists(framePath()));
+}
+
+TEST_F(DeviceLinkTest, StopDuringEraseEndsWithoutUpload)
+{
+    host.manual = false;
+    host.data = patternFrame();
+    QSignalSpy finished(&link, &device::DeviceLink::chainFinished);
+    link.dxBarClearClick();
+    host.stop = true;
+    ASSERT_TRUE(finished.wait(5000));
+    EXPECT_EQ(controller.targets(), QList<QByteArray>{"/erase"});
+    EXPECT_EQ(host.events, QStringList{kErase});
+    EXPECT_FALSE(QFile::exists(framePath()));
+}
+
+TEST_F(DeviceLinkTest, FailedEraseStillUploadsAndShows)
+{
+    controller.setBehaviour("/erase", FakeController::Behaviour::Reset);
+    host.manual = false;
+    host.data = patternFrame();
+    QSignalSpy erased(&link, &device::DeviceLink::erased);
+    ASSERT_TRUE(runToEnd(&device::DeviceLink::dxBarClearClick));
+    ASSERT_EQ(erased.size(), 1);
+    const auto eraseResult = erased.first().first().value<device::RequestResult>();
+    EXPECT_FALSE(eraseResult.replied);
+    EXPECT_TRUE(eraseResult.resultText.startsWith(u"Error: ")) << eraseResult.resultText.toStdString();
+    // Qt sends an idempotent GET once more when the connection drops before a reply.
+    const QList<QByteArray> targets = controller.targets();
+    ASSERT_GE(targets.size(), 3);
+    EXPECT_EQ(targets.first(), "/erase");
+    EXPECT_EQ(targets.last(2), (QList<QByteArray>{"/upload", "/view2"}));
+}
+
+struct BodyCase {
+    const char *name;
+    conversion::FrameBuffer data;
+    qsizetype bodyLength;
+};
+
+class UploadBodyTest : public DeviceLinkTest, public testing::WithParamInterface<BodyCase> {};
+
+TEST_P(UploadBodyTest, PostsTheFrameFileAsTheControllerExpects)
+{
+    host.data = GetParam().data;
+    ASSERT_TRUE(runToEnd(&device::DeviceLink::ButUplClick));
+    ASSERT_EQ(controller.requests().size(), 1);
+    const panel::HttpRequest &post = controller.requests().first();
+    EXPECT_EQ(post.method, "POST");
+    EXPECT_EQ(post.target, "/upload");
+
+    static const QRegularExpression contentType(
+        QStringLiteral("^multipart/form-data, boundary=([0-9A-F]{8}_Synapse_boundary)$"));
+    const auto match = contentType.match(QString::fromLatin1(post.header("Content-Type")));
+    ASSERT_TRUE(match.hasMatch()) << post.header("Content-Type").toStdString();
+    const QByteArray boundary = match.captured(1).toLatin1();
+
+    EXPECT_EQ(post.body.size(), GetParam().bodyLength);
+    EXPECT_EQ(post.header("Content-Length"), QByteArray::number(GetParam().bodyLength));
+    EXPECT_TRUE(post.body == device::buildMultipartBody(boundary, QStringLiteral("uploadedfile"),
+                                                        QStringLiteral("arrayadr.bin"),
+                                                        asBytes(GetParam().data)));
+    EXPECT_TRUE(fileBytes(framePath()) == asBytes(GetParam().data));
+}
+
+INSTANTIATE_TEST_SUITE_P(Frames, UploadBodyTest,
+                         testing::Values(BodyCase{"Frame", patternFrame(), 1'920'182},
+                                         BodyCase{"Empty", {}, 182}),
+                         [](const auto &test) { return std::string(test.param.name); });
+
+TEST_F(DeviceLinkTest, UnwritableFrameFileStopsTheUploadWithAMessage)
+{
+    ASSERT_TRUE(QDir(folder.path()).mkdir(QStringLiteral("arrayadr.bin"))); // a folder in the way
+    host.manual = false;
+    host.data = patternFrame();
+    QSignalSpy failed(&link, &device::DeviceLink::uploadFailed);
+    ASSERT_TRUE(runToEnd(&device::DeviceLink::ButUplClick));
+    ASSERT_EQ(failed.size(), 1);
+    const QString message = failed.first().first().toString();
+    EXPECT_TRUE(message.startsWith(u"Error: ")) << message.toStdString();
+    EXPECT_EQ(host.events.last(), QStringLiteral("message: ") + message);
+    EXPECT_TRUE(controller.requests().isEmpty());
+    EXPECT_FALSE(host.manual); // no show followed
+}
+
+enum class Peer { Down, Silent, ResetMidUpload };
+
+struct FailureCase {
+    const char *name;
+    Peer peer;
+    device::RequestTimeouts timeouts;
+    const char *expected; // part of the upload's result text
+};
+
+class ControllerFailureTest : public DeviceLinkTest, public testing::WithParamInterface<FailureCase> {};
+
+TEST_P(ControllerFailureTest, EndsInAReportedResultWithTheFrameFileIntact)
+{
+    const FailureCase &param = GetParam();
+    QTcpServer closed; // a port nobody listens on any more
+    switch (param.peer) {
+    case Peer::Down:
+        ASSERT_TRUE(closed.listen(QHostAddress::LocalHost, 0));
+        host.host = QStringLiteral("http://127.0.0.1:%1").arg(closed.serverPort());
+        closed.close();
+        break;
+    case Peer::Silent:
+        for (const QByteArray path : {"/erase", "/upload", "/view2"})
+            controller.setBehaviour(path, FakeController::Behaviour::Silent);
+        break;
+    case Peer::ResetMidUpload:
+        controller.resetAfterBytes(256 * 1024);
+        break;
+    }
+    link.setTimeouts(param.timeouts);
+    host.manual = false;
+    host.data = patternFrame();
+    QSignalSpy failed(&link, &device::DeviceLink::uploadFailed);
+    QSignalSpy shown(&link, &device::DeviceLink::shown);
+
+    ASSERT_TRUE(runToEnd(&device::DeviceLink::dxBarClearClick, 8000ms));
+    ASSERT_EQ(failed.size(), 1);
+    const QString message = failed.first().first().toString();
+    EXPECT_TRUE(message.startsWith(u"Error: ")) << message.toStdString();
+    EXPECT_TRUE(message.contains(QString::fromLatin1(param.expected))) << message.toStdString();
+    EXPECT_TRUE(host.events.contains(QStringLiteral("message: ") + message));
+    EXPECT_EQ(shown.size(), 1); // the chain goes on to show, as it always has
+    EXPECT_TRUE(fileBytes(framePath()) == asBytes(host.data));
+    EXPECT_FALSE(link.busy());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Peers, ControllerFailureTest,
+    testing::Values(FailureCase{"Down", Peer::Down, {300ms, 3000ms}, "refused"},
+                    FailureCase{"SilentIdle", Peer::Silent, {300ms, 5000ms}, "nothing came"},
+                    FailureCase{"SilentTotal", Peer::Silent, {5000ms, 400ms}, "took longer"},
+                    FailureCase{"ResetMidUpload", Peer::ResetMidUpload, {300ms, 3000ms}, ""}),
+    [](const auto &test) { return std::string(test.param.name); });
+
+TEST_F(DeviceLinkTest, OnlyTheUploadGoesThroughTheSystemProxy)
+{
+    FakeController proxy;
+    ASSERT_TRUE(proxy.start());
+    qputenv("http_proxy", QStringLiteral("http://127.0.0.1:%1/").arg(proxy.port()).toLatin1());
+    host.manual = false;
+    host.data = patternFrame();
+    QSignalSpy uploaded(&link, &device::DeviceLink::uploaded);
+    const bool ended = runToEnd(&device::DeviceLink::dxBarClearClick);
+    qunsetenv("http_proxy");
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(controller.targets(), (QList<QByteArray>{"/erase", "/view2"}));
+    EXPECT_EQ(uploaded.size(), 1);
+    EXPECT_EQ(proxy.targets(),
+              QList<QByteArray>{(controller.base() + QStringLiteral("/upload")).toLatin1()});
+}
+
+} // namespace
