@@ -12,5 +12,6 @@ struct Command {
 };
 
 int runConvert(int argc, char **argv);
+int runSend(int argc, char **argv);
 
 } // namespace cli

@@ -10,6 +10,7 @@ namespace {
 
 constexpr std::array kCommands{
     cli::Command{"convert", "turn a picture file into the panel's frame file", cli::runConvert},
+    cli::Command{"send", "send a frame file to the panel's controller", cli::runSend},
 };
 
 void printUsage(std::FILE *stream)
