@@ -2,6 +2,7 @@
 #include "listing.h"
 
 #include <cstdio>
+#include <cstring>
 
 namespace conversion {
 
@@ -26,6 +27,22 @@ void Listing::appendHeader(const char *arrayName, int width, int height)
                                      width, height, arrayName, width * height / 2);
     m_text.append(header, static_cast<std::size_t>(length));
     m_lineCount = 0;
+}
+
+void Listing::appendEntries(const std::uint8_t *codes, int pairs)
+{
+    const std::size_t lineEnds = std::size_t(m_lineCount + pairs) / kEntriesPerLine;
+    const std::size_t start = m_text.size();
+    m_text.resize(start + std::size_t(pairs) * kEntryLength + lineEnds);
+    char *out = m_text.data() + start;
+    for (int k = 0; k < pairs; ++k) {
+        std::memcpy(out, entryWithComma(codes[2 * k], codes[2 * k + 1]).data(), kEntryLength);
+        out += kEntryLength;
+        if (++m_lineCount == kEntriesPerLine) {
+            *out++ = '\r';
+            m_lineCount = 0;
+        }
+    }
 }
 
 void Listing::close()

@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 namespace conversion {
@@ -30,11 +31,14 @@ public:
     {
         const std::array<char, 5> entry = entryWithComma(leftCode, rightCode);
         m_text.append(entry.data(), entry.size());
-        if (++m_lineCount > kEntriesPerLine - 1) {
+        if (++m_lineCount == kEntriesPerLine) {
             m_text.push_back('\r');
             m_lineCount = 0;
         }
     }
+    // appendEntry for `pairs` pairs of codes (2 * pairs bytes, left code first),
+    // written in one go.
+    void appendEntries(const std::uint8_t *codes, int pairs);
     // Ends the array: drops the comma and line end after the last entry and appends
     // "};". For a full half (a multiple of 20 entries) that is its last two characters.
     void close();
@@ -51,6 +55,7 @@ public:
 
 private:
     static constexpr int kEntriesPerLine = 20;
+    static constexpr std::size_t kEntryLength = 5; // "0xLR,"
 
     void appendHeader(const char *arrayName, int width, int height);
 

@@ -71,10 +71,8 @@ inline std::uint8_t packPair(const std::uint8_t *codes)
 
 void listPairs(const std::uint8_t *codes, int pairs, Listing *listing)
 {
-    if (!listing)
-        return;
-    for (int k = 0; k < pairs; ++k)
-        listing->appendEntry(codes[2 * k], codes[2 * k + 1]);
+    if (listing)
+        listing->appendEntries(codes, pairs);
 }
 
 void packPairs(const std::uint8_t *codes, int pairs, std::uint8_t *out)

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace conversion {
 namespace {
 
@@ -27,6 +29,28 @@ TEST(Listing, BreaksWithLoneCarriageReturnAfterEveryTwentiethEntry)
         expected += "0x36,";
     expected += "\r0x05,";
     EXPECT_EQ(listing.text().substr(headerLength), expected);
+}
+
+TEST(Listing, EntriesInOneGoMatchEntriesOneByOne)
+{
+    std::vector<std::uint8_t> codes;
+    for (int i = 0; i < 2 * 47; ++i)
+        codes.push_back(std::uint8_t(i * 5 % 7 == 4 ? 1 : i * 5 % 7));
+    Listing oneByOne;
+    Listing inOneGo;
+    oneByOne.startLeftHalf(94, 1);
+    inOneGo.startLeftHalf(94, 1);
+    for (int k = 0; k < 3; ++k) { // start mid-line, as a later row does
+        oneByOne.appendEntry(6, 6);
+        inOneGo.appendEntry(6, 6);
+    }
+    for (int k = 0; k < 47; ++k)
+        oneByOne.appendEntry(codes[2 * k], codes[2 * k + 1]);
+    inOneGo.appendEntries(codes.data(), 47);
+    EXPECT_EQ(inOneGo.text(), oneByOne.text());
+    oneByOne.appendEntry(0, 0);
+    inOneGo.appendEntries(codes.data(), 1);
+    EXPECT_EQ(inOneGo.text().size(), oneByOne.text().size()) << "the line count carries on";
 }
 
 struct CloseCase {
