@@ -57,6 +57,8 @@ Result<colour::Image> drawJpeg(const QByteArray &bytes, bool crop, colour::Rgb b
         return header.error();
     if (decoder.width() <= 0 || decoder.height() <= 0)
         return emptyPicture(decoder.width(), decoder.height());
+    if (!fitsAllocationLimit(decoder.width(), decoder.height()))
+        return pictureTooLarge(decoder.width(), decoder.height());
     const Placement placement = placeOnCanvas(decoder.width(), decoder.height(), crop);
     colour::Image canvas = backgroundCanvas(placement, background);
     StreamingResampler resampler(decoder.width(), decoder.height(), placement, canvas,

@@ -6,7 +6,21 @@
 #include <QPainter>
 #include <QSvgRenderer>
 
+#include <string>
+
 namespace intake {
+
+bool fitsAllocationLimit(int width, int height)
+{
+    const qint64 limit = qint64(QImageReader::allocationLimit()) * 1024 * 1024;
+    return limit <= 0 || qint64(width) * height * 4 <= limit;
+}
+
+conversion::Error pictureTooLarge(int width, int height)
+{
+    return conversion::Error{"Picture is too large (" + std::to_string(width) + " x " + std::to_string(height) +
+                             " pixels)"};
+}
 
 conversion::Result<QImage> decodeWithQt(const QByteArray &bytes, const char *format,
                                         const std::string &invalidText)
@@ -17,6 +31,8 @@ conversion::Result<QImage> decodeWithQt(const QByteArray &bytes, const char *for
     QImageReader reader(&buffer, format);
     reader.setAutoDetectImageFormat(false);
     reader.setAutoTransform(false);
+    if (const QSize size = reader.size(); size.isValid() && !fitsAllocationLimit(size.width(), size.height()))
+        return pictureTooLarge(size.width(), size.height());
     QImage image = reader.read();
     if (image.isNull())
         return conversion::Error{invalidText};
@@ -31,13 +47,11 @@ conversion::Result<QImage> renderSvg(const QByteArray &bytes)
     const QSize size = renderer.defaultSize();
     if (size.isEmpty())
         return QImage(); // the caller rejects pictures without pixels
-    // The same ceiling Qt's decoders keep for raster pictures.
-    const qint64 limit = qint64(QImageReader::allocationLimit()) * 1024 * 1024;
-    if (limit > 0 && qint64(size.width()) * size.height() * 4 > limit)
-        return conversion::Error{"SVG drawing is too large"};
-    QImage image(size, QImage::Format_RGB32);
+    QImage image;
+    if (fitsAllocationLimit(size.width(), size.height()))
+        image = QImage(size, QImage::Format_RGB32);
     if (image.isNull())
-        return conversion::Error{"SVG drawing is too large"};
+        return pictureTooLarge(size.width(), size.height());
     image.fill(Qt::white);
     QPainter painter(&image);
     renderer.render(&painter);

@@ -10,6 +10,14 @@
 
 namespace intake {
 
+// Whether a picture of this size stays within the memory ceiling Qt's decoders keep
+// (QImageReader::allocationLimit, 256 MB of 32-bit pixels unless changed). Decoders
+// of our own keep it too, so that a small damaged file that claims a huge size cannot
+// keep the caller busy for long.
+[[nodiscard]] bool fitsAllocationLimit(int width, int height);
+
+[[nodiscard]] conversion::Error pictureTooLarge(int width, int height);
+
 // Decodes a whole picture with the Qt image plugin for `format` ("bmp", "gif", "png",
 // "tiff", "ico") and nothing else: bytes in another format fail with `invalidText`.
 // Takes the first frame or page; orientation tags are not applied.

@@ -4,6 +4,7 @@
 #include "picture_files.h"
 
 #include <QFile>
+#include <QtEndian>
 #include <QPainter>
 
 #include <gtest/gtest.h>
@@ -121,6 +122,33 @@ INSTANTIATE_TEST_SUITE_P(
                     FormatCase{"gif-inside.tif", "GIF"}, FormatCase{"tiff-inside.svg", "TIFF"}),
     [](const testing::TestParamInfo<FormatCase> &param) { return fileNameTestName(param.param.fileName); });
 
+struct JpegColourCase {
+    const char *name;
+    QByteArray (*bytes)();
+    Bgr expected;
+    friend std::ostream &operator<<(std::ostream &out, const JpegColourCase &c) { return out << c.name; }
+};
+
+class JpegColourSpaces : public LoadPanelPictureTest, public testing::WithParamInterface<JpegColourCase> {};
+
+TEST_P(JpegColourSpaces, GiveTheirColour)
+{
+    const JpegColourCase &c = GetParam();
+    auto canvas = LoadPanelPicture(folder.write("colour.jpg", c.bytes()), true, kBlue);
+    ASSERT_TRUE(canvas) << canvas.error().message;
+    EXPECT_TRUE(rowsAre(*canvas, 0, canvas->height(), c.expected, 2));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, JpegColourSpaces,
+    testing::Values(
+        JpegColourCase{"grey", [] { return encode(solidPicture(40, 30, QColor(100, 100, 100)).convertToFormat(
+                                                      QImage::Format_Grayscale8), "JPG", 95); },
+                       Bgr{100, 100, 100}},
+        JpegColourCase{"cmyk_red", [] { return test::adobeCmykJpeg(40, 30, 0, 255, 255, 0); }, Bgr{0, 0, 255}},
+        JpegColourCase{"cmyk_grey", [] { return test::adobeCmykJpeg(40, 30, 0, 0, 0, 128); }, Bgr{127, 127, 127}}),
+    [](const testing::TestParamInfo<JpegColourCase> &param) { return std::string(param.param.name); });
+
 TEST_F(LoadPanelPictureTest, SvgIsRenderedAtItsOwnSizeOntoWhite)
 {
     const QString name = folder.write("drawing.svg", R"(<?xml version="1.0"?>
@@ -167,6 +195,15 @@ QByteArray damagedBitmap()
     return bytes;
 }
 
+// A JPEG whose frame header (after its FF C0 marker) claims another size.
+QByteArray jpegClaimingSize(QByteArray bytes, int width, int height)
+{
+    const qsizetype frame = bytes.indexOf("\xFF\xC0");
+    qToBigEndian<quint16>(quint16(height), bytes.data() + frame + 5);
+    qToBigEndian<quint16>(quint16(width), bytes.data() + frame + 7);
+    return bytes;
+}
+
 const std::string kNoPicture = "File \"%s\" holds no BMP, GIF, JPEG, PNG, TIFF or SVG picture";
 
 INSTANTIATE_TEST_SUITE_P(
@@ -192,6 +229,11 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"cut.gif", [] { return cut(kRedGif, 20); }, "GIF image is not valid"},
         FailureCase{"cut.tif", [] { return cut(redPicture("TIFF"), 12); }, "TIFF image is not valid"},
         FailureCase{"cut.jpg", [] { return cut(redPicture("JPG"), 100); }, jpegError(JERR_NO_IMAGE)},
+        FailureCase{"huge.jpg", [] { return jpegClaimingSize(redPicture("JPG"), 30000, 30000); },
+                    "Picture is too large (30000 x 30000 pixels)"},
+        FailureCase{"huge.svg",
+                    [] { return QByteArray("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"30000\" height=\"30000\"/>"); },
+                    "Picture is too large (30000 x 30000 pixels)"},
         FailureCase{"bad.svg", [] { return QByteArray("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"10\""); },
                     "SVG drawing is not valid"},
         FailureCase{"no-size.svg",

@@ -29,6 +29,11 @@ QByteArray encode(const QImage &image, const char *format, int quality = -1);
 
 QImage solidPicture(int width, int height, QColor colour);
 
+// A JPEG of one CMYK colour, stored inverted with an Adobe marker as Photoshop does;
+// Qt writes no CMYK.
+QByteArray adobeCmykJpeg(int width, int height, std::uint8_t cyan, std::uint8_t magenta,
+                         std::uint8_t yellow, std::uint8_t black);
+
 // Every pixel a different colour, so that any shift or mix shows.
 QImage noisePicture(int width, int height, unsigned seed = 1);
 
