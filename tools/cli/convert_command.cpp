@@ -4,6 +4,7 @@
 #include "command_application.h"
 #include "commands.h"
 #include "convert_request.h"
+#include "send_command.h"
 #include "terminal_progress.h"
 
 #include "colour/threshold_dither.h"
@@ -127,6 +128,7 @@ int runConvert(int argc, char **argv)
 {
     QCommandLineParser parser;
     addConvertOptions(parser);
+    parser.addOption(sendOption());
     const bool parsed = parser.parse(commandArguments(argc, argv));
     const QStringList inputs = parser.positionalArguments();
     const auto application =
@@ -152,6 +154,8 @@ int runConvert(int argc, char **argv)
             std::fprintf(stderr, "palimar-cli convert: %s\n", status.error().message.c_str());
         return 1;
     }
+    if (parser.isSet(QStringLiteral("send")))
+        return sendFrame({request.value().output, parser.value(QStringLiteral("send"))});
     return 0;
 }
 
