@@ -24,13 +24,21 @@ struct Placement {
     double scale = 0;
 };
 
-// Landscape when W / H >= 4/3 (in double); scale covers (crop) or fits; sizes
-// rounded half to even; halves of the leftover truncated toward zero.
+// For width, height > 0. Landscape when W / H >= 4/3 (in double); scale covers (crop)
+// or fits; sizes rounded half to even; halves of the leftover truncated toward zero.
 [[nodiscard]] Placement placeOnCanvas(int width, int height, bool crop);
 
 // Reads a picture file and returns it fitted onto a 1600 x 1200 or 1200 x 1600 canvas
-// filled with `background`. The decoder is chosen by the file name's extension.
-// Errors carry the operator's text, e.g. "Unknown picture file extension (.xyz)".
+// filled with `background` (placeOnCanvas; `Crop` covers, otherwise fits). The decoder
+// is chosen by the file name's extension: "bmp" bitmap only, "jpg"/"jpeg" JPEG only,
+// "png", "gif", "tif", "tiff" and "svg" by content (BMP, GIF, JPEG, PNG, TIFF or SVG),
+// "ico" icon; "emf"/"wmf" and all else are refused. Reduction takes the area mean,
+// enlargement is bilinear, scale 1 copies pixels. Alpha is dropped: a transparent pixel
+// keeps the colour stored for it and never shows the background; SVG drawings are
+// rendered onto white. The first frame or page of a GIF or TIFF is taken, and
+// orientation tags are not applied. Rendering an SVG drawing with text needs a
+// QGuiApplication. Errors carry the operator's text, e.g.
+// "Unknown picture file extension (.xyz)" or "Cannot open file "a.png". <reason>".
 [[nodiscard]] conversion::Result<colour::Image> LoadPanelPicture(const QString &FileName, bool Crop,
                                                                  colour::Rgb background);
 
