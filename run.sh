@@ -7,5 +7,26 @@ scripts/build.sh
 out="$PWD/out"
 mkdir -p "$out"
 cd "$out"
-../build/tools/cli/palimar-cli convert ../samples/sample.png --preview preview.png "$@"
+
+# The controller: PALIMAR_HOST when one has been saved, otherwise the panel emulator
+# on a free loopback port, stopped (by its PID) when this script ends.
+panel_pid=""
+stop_panel() { [[ -z "$panel_pid" ]] || { kill "$panel_pid" 2>/dev/null; wait "$panel_pid" 2>/dev/null; } || true; }
+trap stop_panel EXIT
+if [[ -n "${PALIMAR_HOST:-}" ]]; then
+  host="$PALIMAR_HOST"
+else
+  ../build/tools/panel/palimar-panel --listen 127.0.0.1:0 >panel.log 2>&1 &
+  panel_pid=$!
+  for _ in $(seq 50); do # its first line names the port; give it 5 s at most
+    grep -q '^listening on ' panel.log && break
+    sleep 0.1
+  done
+  host=$(sed -n 's/^listening on //p' panel.log | head -n 1)
+  [[ -n "$host" ]] || { echo "palimar-panel did not start: $(cat panel.log)" >&2; exit 1; }
+  export PALIMAR_DEFAULT_HOST="$host"
+  echo "Panel emulator at $host (PALIMAR_HOST=URL sends to a real controller instead)"
+fi
+
+../build/tools/cli/palimar-cli convert ../samples/sample.png --preview preview.png --send "$host" "$@"
 echo "Frame written to $out/arrayadr.bin, preview to $out/preview.png"
