@@ -114,11 +114,13 @@ bool mayBeSvg(const QString &input)
     return intake::sniffContent(file.read(kSniffBytes)) == intake::ContentFormat::Svg;
 }
 
+// Qt's help names the program by the path it was started with; ours names the command.
 QString helpText(const QCommandLineParser &parser)
 {
     QString text = parser.helpText();
-    const QString program = QCoreApplication::applicationName();
-    text.replace(text.indexOf(program), program.size(), program + QStringLiteral(" convert"));
+    const qsizetype options = text.indexOf(QLatin1String(" [options]"));
+    if (options >= 0)
+        text.replace(0, options, QStringLiteral("Usage: palimar-cli convert"));
     return text;
 }
 
@@ -151,7 +153,7 @@ int runConvert(int argc, char **argv)
             std::fprintf(stderr, "palimar-cli: cannot convert '%s': %s\n", qPrintable(inputs.front()),
                          status.error().message.c_str());
         else
-            std::fprintf(stderr, "palimar-cli convert: %s\n", status.error().message.c_str());
+            std::fprintf(stderr, "palimar-cli convert: %s (see --help)\n", status.error().message.c_str());
         return 1;
     }
     if (parser.isSet(QStringLiteral("send")))
