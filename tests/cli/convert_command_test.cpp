@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QImage>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -283,6 +284,23 @@ TEST_F(ConvertCommand, SvgDrawingWithTextConvertsUnderAPngName)
     const QByteArray frame = read(path(QStringLiteral("arrayadr.bin")));
     ASSERT_EQ(std::size_t(frame.size()), conversion::kFrameBytes);
     EXPECT_EQ(std::uint8_t(frame[0]), 0x66) << "the green background, fitted by crop";
+}
+
+TEST_F(ConvertCommand, ProgressLineOnlyOnATerminal)
+{
+    // script(1) gives the tool a terminal for stdout and stderr alike.
+    const QString script = QStandardPaths::findExecutable(QStringLiteral("script"));
+    if (script.isEmpty())
+        GTEST_SKIP() << "script(1) is not installed";
+    QProcess process;
+    process.setWorkingDirectory(m_dir.path());
+    const QString command = QStringLiteral("'%1' convert '%2' --dither none")
+                                .arg(QStringLiteral(PALIMAR_CLI), kSample);
+    process.start(script, {QStringLiteral("-qec"), command, QStringLiteral("/dev/null")});
+    ASSERT_TRUE(process.waitForFinished(60'000));
+    const QString terminal = QString::fromUtf8(process.readAllStandardOutput());
+    EXPECT_EQ(process.exitCode(), 0) << terminal.toStdString();
+    EXPECT_TRUE(terminal.contains(QStringLiteral("Разрезаем на 2  (1/2) 100%"))) << terminal.toStdString();
 }
 
 TEST_F(ConvertCommand, HelpNamesEveryOption)
