@@ -64,14 +64,25 @@ int runCli(const QString &folder, const QStringList &arguments, QByteArray *outp
     return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
 }
 
-TEST(RoundTrip, PanelShowsWhatThePreviewShows)
-{
-    QTemporaryDir folder;
-    ASSERT_TRUE(folder.isValid());
-    PanelProcess panel;
-    const QString base = panel.start();
-    ASSERT_FALSE(base.isEmpty());
+// A temporary working folder and a running emulator at `base`.
+class WithPanel : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(folder.isValid());
+        base = panel.start();
+        ASSERT_FALSE(base.isEmpty());
+    }
 
+    QTemporaryDir folder;
+    PanelProcess panel;
+    QString base;
+};
+
+using RoundTrip = WithPanel;
+
+TEST_F(RoundTrip, PanelShowsWhatThePreviewShows)
+{
     const QString picture = QStringLiteral(PALIMAR_SOURCE_DIR "/samples/sample.png");
     QByteArray output;
     ASSERT_EQ(runCli(folder.path(),
@@ -101,15 +112,10 @@ struct SendCase {
     QByteArray log;
 };
 
-class SendCommandTest : public testing::TestWithParam<SendCase> {};
+class SendCommandTest : public WithPanel, public testing::WithParamInterface<SendCase> {};
 
 TEST_P(SendCommandTest, RunsTheChainTheOptionsAskFor)
 {
-    QTemporaryDir folder;
-    ASSERT_TRUE(folder.isValid());
-    PanelProcess panel;
-    const QString base = panel.start();
-    ASSERT_FALSE(base.isEmpty());
     QFile frame(folder.filePath(QStringLiteral("frame.bin")));
     ASSERT_TRUE(frame.open(QIODevice::WriteOnly));
     frame.write(QByteArray(1'920'000, '\x11'));
