@@ -13,9 +13,13 @@ cd "$out"
 panel_pid=""
 stop_panel() { [[ -z "$panel_pid" ]] || { kill "$panel_pid" 2>/dev/null; wait "$panel_pid" 2>/dev/null; } || true; }
 trap stop_panel EXIT
+# The upload goes through the user's http_proxy; the emulator on loopback is never
+# behind one.
+direct=()
 if [[ -n "${PALIMAR_HOST:-}" ]]; then
   host="$PALIMAR_HOST"
 else
+  direct=(env -u http_proxy -u HTTP_PROXY)
   ../build/tools/panel/palimar-panel --listen 127.0.0.1:0 >panel.log 2>&1 &
   panel_pid=$!
   for _ in $(seq 50); do # its first line names the port; give it 5 s at most
@@ -28,5 +32,5 @@ else
   echo "Panel emulator at $host (PALIMAR_HOST=URL sends to a real controller instead)"
 fi
 
-../build/tools/cli/palimar-cli convert ../samples/sample.png --preview preview.png --send "$host" "$@"
+"${direct[@]}" ../build/tools/cli/palimar-cli convert ../samples/sample.png --preview preview.png --send "$host" "$@"
 echo "Frame written to $out/arrayadr.bin, preview to $out/preview.png"
