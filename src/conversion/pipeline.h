@@ -12,10 +12,19 @@ namespace conversion {
 
 // The three ways into a conversion. They differ in how they poll the stop request,
 // how often they report progress, and whether they encode in one pass or two.
+// Progress is (row + 1, 1600) after a row, at the entry's cadence.
 enum class Entry {
-    File,     // a file the operator chose: stop tested before every pair, progress every 10th row
-    Named,    // a file named by a caller (downloaded photo): stop tested every row, progress every row
-    Snapshot, // the browser snapshot: two passes, never stopped, progress every row per half
+    // A file the operator chose. The stop request is tested before every pair; once
+    // seen, the remaining pairs and rows are skipped but the row loop still reports
+    // progress after rows 0, 10, ..., 1590, so the bar ends at 1591.
+    File,
+    // A file named by a caller (the downloaded photo). The stop request is tested
+    // before every row and ends the encoding; progress after every row.
+    Named,
+    // The browser snapshot. Left half, then right half, each with progress after
+    // every row (1..1600 twice); never stopped; the halves come back in the panel's
+    // display colours and the listing covers both.
+    Snapshot,
 };
 
 // Reductions run in this fixed order, each on the output of the one before.
@@ -37,7 +46,10 @@ struct ConversionOptions {
 class ConversionObserver {
 public:
     virtual ~ConversionObserver() = default;
-    // One of the pipeline's status texts, e.g. "Разрезаем на 2  (1/2)".
+    // One of the pipeline's status texts: "FloydSteinberg преобразование" before that
+    // reduction, "Разрезаем на 2  (1/2)" after the turn, "Разрезаем на 2  (2/2)"
+    // before the Snapshot entry's right half. Loading ("Открываем картинку") is the
+    // caller's to report.
     virtual void statusChanged(std::string_view text) { (void)text; }
     // Progress bar maximum and position, at the entry's cadence.
     virtual void progressChanged(int position, int maximum) { (void)position; (void)maximum; }
@@ -49,8 +61,8 @@ struct ConversionResult {
     colour::Image upright;   // the working picture after reductions and the turn (Image1)
     colour::Image leftHalf;  // Image2: as reduced, or in display colours for Snapshot
     colour::Image rightHalf; // Image3
-    std::string listing;     // empty unless options.listing
-    bool stopped = false;
+    std::string listing;     // empty unless options.listing; ends in "};"
+    bool stopped = false;    // the stop request cut the encoding short
 };
 
 // Runs the pipeline from the fitted canvas (1600 x 1200 or 1200 x 1600) to `data`,

@@ -21,8 +21,7 @@ struct ConvertRequest {
     QString output = QString::fromLatin1(conversion::kFrameFileName);
     bool crop = true;
     colour::Rgb background{255, 255, 255};
-    // The window's default: only the serpentine kernel is switched on.
-    conversion::Reductions reductions{false, true, false, false};
+    conversion::Reductions reductions; // the window's default: the serpentine kernel only
     bool blackAndWhite = false;
     QString listingPath;            // empty: no listing
     bool listingBothHalves = false; // the two-pass listing of both halves
