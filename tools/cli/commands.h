@@ -13,5 +13,6 @@ struct Command {
 
 int runConvert(int argc, char **argv);
 int runSend(int argc, char **argv);
+int runFrame(int argc, char **argv);
 
 } // namespace cli

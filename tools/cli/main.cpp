@@ -11,6 +11,7 @@ namespace {
 constexpr std::array kCommands{
     cli::Command{"convert", "turn a picture file into the panel's frame file", cli::runConvert},
     cli::Command{"send", "send a frame file to the panel's controller", cli::runSend},
+    cli::Command{"run", "keep the panel fresh with stock photos, unattended", cli::runFrame},
 };
 
 void printUsage(std::FILE *stream)

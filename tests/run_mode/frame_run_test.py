@@ -1,0 +1,141 @@
+#!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
+"""End to end: `palimar-cli run` against the panel emulator and a local photo host.
+
+Serves photos 1, 2 and 4 (3 is missing, so the third cycle skips it), runs three
+cycles one second apart, and checks that the emulator saw erase, upload and show
+three times, in that order, with three different frames, and that the counter was
+stored for the next run. Then starts a run whose photo host never answers and checks
+that SIGTERM ends it at once, cleanly, with the counter stored.
+
+usage: frame_run_test.py PALIMAR_CLI PALIMAR_PANEL MAKE_TEST_PHOTOS
+"""
+import functools
+import hashlib
+import http.server
+import os
+import signal
+import socket
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+import urllib.request
+
+DEADLINE_SECONDS = 90
+
+
+def fail(message):
+    print("FAIL: " + message, file=sys.stderr)
+    sys.exit(1)
+
+
+class QuietHandler(http.server.SimpleHTTPRequestHandler):
+    def log_message(self, *args):
+        pass
+
+
+def serve_photos(root):
+    handler = functools.partial(QuietHandler, directory=root)
+    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+    return server
+
+
+def check_stop_signal(cli, panel_base, env, work, settings):
+    silent = socket.socket()
+    silent.bind(("127.0.0.1", 0))
+    silent.listen(4)
+    run = subprocess.Popen(
+        [cli, "run", "--photo-id", "77", "--host", panel_base,
+         "--photo-base", "http://127.0.0.1:%d" % silent.getsockname()[1]],
+        cwd=work, env=env, stderr=subprocess.PIPE, text=True)
+    try:
+        for line in run.stderr:
+            if "photo 77: downloading" in line:
+                break
+        signalled = time.monotonic()
+        run.send_signal(signal.SIGTERM)
+        code = run.wait(timeout=5)
+        stop_seconds = time.monotonic() - signalled
+    finally:
+        if run.poll() is None:
+            run.kill()
+        silent.close()
+    if code != 0:
+        fail("SIGTERM ended the run with %d" % code)
+    with open(settings, encoding="utf-8") as stored:
+        if "imcnt=77" not in stored.read():
+            fail("the counter was not stored as 77 after SIGTERM")
+    print("SIGTERM during a stalled download ended the run in %.2f s" % stop_seconds)
+
+
+def main():
+    cli, panel_binary, make_photos = (os.path.abspath(path) for path in sys.argv[1:4])
+    with tempfile.TemporaryDirectory() as work:
+        photo_root = os.path.join(work, "host")
+        subprocess.run([make_photos, photo_root, "1", "2", "4"], check=True, timeout=60,
+                       env=dict(os.environ, QT_QPA_PLATFORM="offscreen"))
+        photos = serve_photos(photo_root)
+
+        panel = subprocess.Popen([panel_binary, "--listen", "127.0.0.1:0"], stdout=subprocess.PIPE,
+                                 text=True)
+        try:
+            first = panel.stdout.readline().strip()
+            if not first.startswith("listening on "):
+                fail("the emulator did not start: " + first)
+            panel_base = first[len("listening on "):]
+
+            # Each upload is followed by a look at the frame it left on the emulator.
+            log, frames = [], []
+
+            def follow():
+                for line in panel.stdout:
+                    line = line.strip()
+                    log.append(line)
+                    if line.startswith("POST /upload 200"):
+                        with urllib.request.urlopen(panel_base + "/frame.png", timeout=10) as reply:
+                            frames.append(hashlib.sha256(reply.read()).hexdigest())
+
+            threading.Thread(target=follow, daemon=True).start()
+
+            config = os.path.join(work, "config")
+            env = dict(os.environ, XDG_CONFIG_HOME=config, HOME=work)
+            env.pop("PALIMAR_PHOTO_BASE", None)
+            started = time.monotonic()
+            run = subprocess.run(
+                [cli, "run", "--photo-id", "1", "--every", "1", "--cycles", "3", "--host", panel_base,
+                 "--photo-base", "http://127.0.0.1:%d" % photos.server_address[1]],
+                cwd=work, env=env, stderr=subprocess.PIPE, text=True, timeout=DEADLINE_SECONDS)
+            elapsed = time.monotonic() - started
+            sys.stderr.write(run.stderr)
+            if run.returncode != 0:
+                fail("palimar-cli run exited with %d" % run.returncode)
+
+            time.sleep(0.5)  # the follower's last frame fetch
+            commands = [line.split()[1] for line in log
+                        if line.split()[1:2] and line.split()[1] in ("/erase", "/upload", "/view2")]
+            if commands != ["/erase", "/upload", "/view2"] * 3:
+                fail("the emulator saw %s" % log)
+            if any(not line.endswith(" 200") for line in log):
+                fail("a request was refused: %s" % log)
+            if len(frames) != 3 or len(set(frames)) != 3:
+                fail("expected three different frames, got %s" % frames)
+            if "photo 3: not downloaded" not in run.stderr:
+                fail("the missing photo 3 was not skipped")
+
+            settings = os.path.join(config, "Vorlund", "Settings.conf")
+            with open(settings, encoding="utf-8") as stored:
+                if "imcnt=5" not in stored.read():
+                    fail("the counter was not stored as 5 in " + settings)
+            print("three frames in %.1f s (cycles one second apart)" % elapsed)
+            check_stop_signal(cli, panel_base, env, work, settings)
+        finally:
+            panel.terminate()
+            panel.wait(timeout=10)
+            photos.shutdown()
+
+
+if __name__ == "__main__":
+    main()

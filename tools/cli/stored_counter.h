@@ -1,0 +1,23 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QString>
+#include <QtGlobal>
+
+namespace cli {
+
+// The photo id counter `imcnt` in the window's own settings (organisation "Vorlund",
+// application "Settings"), so the window and `palimar-cli run` go on from each other's
+// last photo. Only the counter is touched: the controller address stays the window's.
+struct StoredCounter {
+    qint64 value = 0;
+    QString problem; // set when a stored value was of the wrong kind and `value` is the fallback
+};
+
+// The stored counter, sign-extended from its 32 bits, or `fallback` when none is stored.
+[[nodiscard]] StoredCounter loadStoredPhotoId(qint64 fallback);
+
+// Stores the counter's low 32 bits.
+void saveStoredPhotoId(qint64 counter);
+
+} // namespace cli
