@@ -43,6 +43,12 @@ def serve_photos(root):
     return server
 
 
+def wait_for(condition, seconds=15):
+    deadline = time.monotonic() + seconds
+    while not condition() and time.monotonic() < deadline:
+        time.sleep(0.05)
+
+
 def check_stop_signal(cli, panel_base, env, work, settings):
     silent = socket.socket()
     silent.bind(("127.0.0.1", 0))
@@ -113,10 +119,13 @@ def main():
             if run.returncode != 0:
                 fail("palimar-cli run exited with %d" % run.returncode)
 
-            time.sleep(0.5)  # the follower's last frame fetch
-            commands = [line.split()[1] for line in log
+            def commands():
+                return [line.split()[1] for line in log
                         if line.split()[1:2] and line.split()[1] in ("/erase", "/upload", "/view2")]
-            if commands != ["/erase", "/upload", "/view2"] * 3:
+
+            # The emulator's last lines and the follower's last frame may trail the run.
+            wait_for(lambda: len(commands()) >= 9 and len(frames) >= 3)
+            if commands() != ["/erase", "/upload", "/view2"] * 3:
                 fail("the emulator saw %s" % log)
             if any(not line.endswith(" 200") for line in log):
                 fail("a request was refused: %s" % log)
