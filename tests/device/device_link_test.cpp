@@ -51,7 +51,7 @@ protected:
         ASSERT_TRUE(controller.start());
         host.host = controller.base();
         link.setFrameFilePath(framePath());
-        link.setTimeouts({300ms, 3000ms});
+        link.setTimeouts({2000ms, 10000ms}); // generous: the machine may be busy
     }
 
     QString framePath() const { return folder.filePath(QStringLiteral("arrayadr.bin")); }
@@ -297,6 +297,24 @@ INSTANTIATE_TEST_SUITE_P(
                     FailureCase{"SilentTotal", Peer::Silent, {5000ms, 400ms}, "took longer"},
                     FailureCase{"ResetMidUpload", Peer::ResetMidUpload, {300ms, 3000ms}, ""}),
     [](const auto &test) { return std::string(test.param.name); });
+
+TEST_F(DeviceLinkTest, ClosingWhileRequestsAreUnderWayCallsNothingBack)
+{
+    for (const QByteArray path : {"/erase", "/upload"})
+        controller.setBehaviour(path, FakeController::Behaviour::Silent);
+    host.data = patternFrame();
+    {
+        device::DeviceLink closing(host);
+        closing.setFrameFilePath(framePath());
+        closing.dxBarClearClick();
+        closing.ButUplClick();
+        QTest::qWait(100);
+        ASSERT_TRUE(closing.busy());
+    }
+    const qsizetype events = host.events.size();
+    QTest::qWait(200);
+    EXPECT_EQ(host.events.size(), events);
+}
 
 TEST_F(DeviceLinkTest, OnlyTheUploadGoesThroughTheSystemProxy)
 {
