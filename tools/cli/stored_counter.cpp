@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "stored_counter.h"
 
-#include "app/settings.h"
 #include "intake/photo_source.h"
 
 #include <QSettings>
@@ -15,13 +14,10 @@ QSettings windowSettings()
     return QSettings(QStringLiteral("Vorlund"), QStringLiteral("Settings"));
 }
 
+// The window stores the counter under this name, next to the controller address.
 QString counterName()
 {
-    for (const app::Settings::Definition &definition : app::Settings::kDefinitions) {
-        if (definition.key == app::Settings::Key::PhotoId)
-            return QLatin1String(definition.name);
-    }
-    Q_UNREACHABLE();
+    return QStringLiteral("imcnt");
 }
 
 } // namespace
