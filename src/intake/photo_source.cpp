@@ -14,18 +14,18 @@ conversion::Result<QString> checkedPhotoBase(const QString &base)
         trimmed.chop(1);
     const QUrl url(trimmed, QUrl::StrictMode);
     const auto refuse = [&](const char *rule) {
-        return conversion::Error{QStringLiteral("Адрес фотографий не подходит (%1): %2")
-                                     .arg(QString::fromUtf8(rule), base)
+        return conversion::Error{QStringLiteral("photo host '%1' is not usable: %2")
+                                     .arg(base, QString::fromLatin1(rule))
                                      .toStdString()};
     };
     if (!url.isValid())
-        return refuse("не разбирается как адрес");
+        return refuse("not an address");
     if (url.scheme() != u"http" && url.scheme() != u"https")
-        return refuse("нужен http или https");
+        return refuse("the scheme must be http or https");
     if (url.host().isEmpty())
-        return refuse("нет имени сервера");
+        return refuse("no host name");
     if (!url.path().isEmpty() || url.hasQuery() || url.hasFragment() || !url.userInfo().isEmpty())
-        return refuse("только схема, сервер и порт");
+        return refuse("give the scheme, host and port only");
     return trimmed;
 }
 

@@ -15,17 +15,14 @@ QSettings windowSettings()
 }
 
 // The window stores the counter under this name, next to the controller address.
-QString counterName()
-{
-    return QStringLiteral("imcnt");
-}
+constexpr QLatin1StringView kCounterName{"imcnt"};
 
 } // namespace
 
 StoredCounter loadStoredPhotoId(qint64 fallback)
 {
     const QSettings settings = windowSettings();
-    const QString name = counterName();
+    const QString name = kCounterName;
     if (!settings.contains(name))
         return {fallback, {}};
     bool isNumber = false;
@@ -39,7 +36,7 @@ StoredCounter loadStoredPhotoId(qint64 fallback)
 void saveStoredPhotoId(qint64 counter)
 {
     QSettings settings = windowSettings();
-    settings.setValue(counterName(), intake::storedPhotoId(counter));
+    settings.setValue(kCounterName, intake::storedPhotoId(counter));
     settings.sync();
 }
 
