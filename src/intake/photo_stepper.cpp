@@ -37,7 +37,7 @@ void PhotoStepper::tryId(PhotoStep step, qint64 id)
     emit counterChanged(id);
     if (titleBeforeDownload(step))
         emit titleChanged(stepTitle(step, id));
-    emit attempting(id, m_address, m_attempts);
+    emit attemptStarted(id, m_address, m_attempts);
     m_download.LoadImageFromURLToBitmap(QUrl(m_address));
 }
 

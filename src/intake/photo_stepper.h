@@ -61,7 +61,7 @@ signals:
     // F1..F3: the window title, set before each download.
     void titleChanged(const QString &title);
     // A download of `address` starts; `attempt` counts from 1.
-    void attempting(qint64 id, const QString &address, int attempt);
+    void attemptStarted(qint64 id, const QString &address, int attempt);
     // A download failed and the next id will be tried (for logs; the operator is not told).
     void attemptFailed(qint64 id, const QString &reason);
     // The command ends with a picture file.

@@ -133,6 +133,11 @@ def main():
                 fail("expected three different frames, got %s" % frames)
             if "photo 3: not downloaded" not in run.stderr:
                 fail("the missing photo 3 was not skipped")
+            # After converting photo n the counter moves to n + 1, whose address is logged.
+            photo_base = "http://127.0.0.1:%d" % photos.server_address[1]
+            for next_id in (2, 3, 5):
+                if "next photo: %s/photos/%d/pexels-photo-%d.jpeg" % (photo_base, next_id, next_id) not in run.stderr:
+                    fail("the address of photo %d was not logged as the next one" % next_id)
 
             settings = os.path.join(config, "Vorlund", "Settings.conf")
             with open(settings, encoding="utf-8") as stored:

@@ -37,7 +37,7 @@ PhotoFrame::PhotoFrame(const FrameOptions &options, QObject *parent)
     m_stepper.setMaxIds(options.maxIds);
     m_stepper.download().setTargetPath(options.downloadPath);
     connect(&m_stepper, &intake::PhotoStepper::counterChanged, this, &PhotoFrame::setCounter);
-    connect(&m_stepper, &intake::PhotoStepper::attempting, this, [](qint64 id, const QString &address) {
+    connect(&m_stepper, &intake::PhotoStepper::attemptStarted, this, [](qint64 id, const QString &address) {
         logLine(QStringLiteral("photo %1: downloading %2").arg(id).arg(address));
     });
     connect(&m_stepper, &intake::PhotoStepper::attemptFailed, this, [](qint64 id, const QString &reason) {
