@@ -29,15 +29,15 @@ conversion::Result<QString> checkedPhotoBase(const QString &base)
     return trimmed;
 }
 
-QString photoBaseFromEnvironment()
+conversion::Result<QString> photoBaseFromEnvironment()
 {
     const QString fromEnvironment = qEnvironmentVariable(kPhotoBaseVariable);
-    if (!fromEnvironment.isEmpty()) {
-        auto checked = checkedPhotoBase(fromEnvironment);
-        if (checked)
-            return *checked;
-    }
-    return QString::fromLatin1(kDefaultPhotoBase);
+    if (fromEnvironment.isEmpty())
+        return QString::fromLatin1(kDefaultPhotoBase);
+    auto checked = checkedPhotoBase(fromEnvironment);
+    if (!checked)
+        return conversion::Error{std::string(kPhotoBaseVariable) + ": " + checked.error().message};
+    return checked;
 }
 
 QString photoAddress(qint64 id, const QString &base)

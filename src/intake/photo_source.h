@@ -21,8 +21,10 @@ inline constexpr qint64 kDefaultPhotoId = 20071011;
 // a path, query, fragment or user name is not) and returns it without a trailing "/".
 [[nodiscard]] conversion::Result<QString> checkedPhotoBase(const QString &base);
 
-// PALIMAR_PHOTO_BASE when it is set and valid, else kDefaultPhotoBase.
-[[nodiscard]] QString photoBaseFromEnvironment();
+// PALIMAR_PHOTO_BASE, checked, when it is set and not empty; else kDefaultPhotoBase.
+// A value checkedPhotoBase() refuses is an error, never a silent fall-back to the
+// real site.
+[[nodiscard]] conversion::Result<QString> photoBaseFromEnvironment();
 
 // base + "/photos/" + id + "/pexels-photo-" + id + ".jpeg", the id in decimal with a
 // leading "-" when negative. `base` is a value checkedPhotoBase() accepted.

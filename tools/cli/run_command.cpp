@@ -85,7 +85,7 @@ conversion::Result<FrameOptions> readFrameOptions(const QCommandLineParser &pars
     options.host = parser.value(kHost);
 
     auto base = parser.isSet(kPhotoBase) ? intake::checkedPhotoBase(parser.value(kPhotoBase))
-                                         : conversion::Result<QString>(intake::photoBaseFromEnvironment());
+                                         : intake::photoBaseFromEnvironment();
     if (!base)
         return base.error();
     options.photoBase = *base;

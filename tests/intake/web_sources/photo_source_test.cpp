@@ -45,6 +45,28 @@ INSTANTIATE_TEST_SUITE_P(Cases, PhotoBase,
                                          BaseCase{"https://user@h", nullptr},
                                          BaseCase{"", nullptr}));
 
+TEST(PhotoBaseFromEnvironment, DefaultsToTheImageHostAndRefusesABadValue)
+{
+    const QByteArray saved = qgetenv(intake::kPhotoBaseVariable);
+    qunsetenv(intake::kPhotoBaseVariable);
+    auto unset = intake::photoBaseFromEnvironment();
+    ASSERT_TRUE(unset.ok());
+    EXPECT_EQ(*unset, "https://images.pexels.com");
+
+    qputenv(intake::kPhotoBaseVariable, "http://127.0.0.1:8000/");
+    auto local = intake::photoBaseFromEnvironment();
+    ASSERT_TRUE(local.ok());
+    EXPECT_EQ(*local, "http://127.0.0.1:8000");
+
+    qputenv(intake::kPhotoBaseVariable, "file:///etc");
+    EXPECT_FALSE(intake::photoBaseFromEnvironment().ok());
+
+    if (saved.isNull())
+        qunsetenv(intake::kPhotoBaseVariable);
+    else
+        qputenv(intake::kPhotoBaseVariable, saved);
+}
+
 struct StepCase {
     PhotoStep step;
     qint64 counter;
