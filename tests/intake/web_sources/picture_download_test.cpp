@@ -5,6 +5,10 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QSignalSpy>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QSslKey>
+#include <QSslServer>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
@@ -40,14 +44,17 @@ protected:
         EXPECT_TRUE(QTest::qWaitFor([&] { return !done.isEmpty() || !failed.isEmpty(); }, 10'000));
         EXPECT_EQ(done.size() + failed.size(), 1);
         EXPECT_FALSE(m_download.busy());
-        if (!failed.isEmpty())
+        if (!failed.isEmpty()) {
+            m_reason = failed.first().at(1).toString();
             return failed.first().first().value<DownloadFailure>();
+        }
         return std::nullopt;
     }
 
     FakeHttpHost m_host;
     QTemporaryDir m_dir;
     intake::PictureDownload m_download;
+    QString m_reason; // of the last failed run()
 };
 
 TEST_F(PictureDownload, SavesTheBodyOfA200WhateverItHolds)
@@ -113,6 +120,33 @@ TEST_F(PictureDownload, NoServerIsNoReply)
     const quint16 port = closed.serverPort();
     closed.close();
     EXPECT_EQ(run(QUrl(QStringLiteral("http://127.0.0.1:%1/x.jpeg").arg(port))), DownloadFailure::NoReply);
+}
+
+// The photo host's certificate is checked: a host with a certificate nobody vouches
+// for gets no request, and nothing is written.
+TEST_F(PictureDownload, UntrustedCertificateIsRefused)
+{
+    QFile certificate(PALIMAR_TEST_DATA_DIR "/self_signed.crt");
+    QFile key(PALIMAR_TEST_DATA_DIR "/self_signed.key");
+    ASSERT_TRUE(certificate.open(QIODevice::ReadOnly) && key.open(QIODevice::ReadOnly));
+    QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
+    configuration.setLocalCertificate(QSslCertificate(&certificate));
+    configuration.setPrivateKey(QSslKey(&key, QSsl::Rsa));
+    QSslServer server;
+    server.setSslConfiguration(configuration);
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost, 0));
+    bool answered = false;
+    QObject::connect(&server, &QTcpServer::pendingConnectionAvailable, [&] {
+        QTcpSocket *socket = server.nextPendingConnection();
+        answered = true;
+        socket->write("HTTP/1.1 200 OK\r\nContent-Length: 5\r\nConnection: close\r\n\r\nphoto");
+    });
+
+    EXPECT_EQ(run(QUrl(QStringLiteral("https://127.0.0.1:%1/x.jpeg").arg(server.serverPort()))),
+              DownloadFailure::NoReply);
+    EXPECT_TRUE(m_reason.contains("SSL")) << m_reason.toStdString();
+    EXPECT_FALSE(answered);
+    EXPECT_EQ(target(), "<none>");
 }
 
 TEST_F(PictureDownload, UnwritableTargetIsASaveFailure)
