@@ -6,7 +6,9 @@ Serves photos 1, 2 and 4 (3 is missing, so the third cycle skips it), runs three
 cycles one second apart, and checks that the emulator saw erase, upload and show
 three times, in that order, with three different frames, and that the counter was
 stored for the next run. Then starts a run whose photo host never answers and checks
-that SIGTERM ends it at once, cleanly, with the counter stored.
+that SIGTERM ends it at once, cleanly, with the counter stored; and checks that a run
+ends with exit code 1 after --max-ids missing photos, or on a photo that is a web page,
+which leaves the counter on that photo.
 
 usage: frame_run_test.py PALIMAR_CLI PALIMAR_PANEL MAKE_TEST_PHOTOS
 """
@@ -77,6 +79,28 @@ def check_stop_signal(cli, panel_base, env, work, settings):
     print("SIGTERM during a stalled download ended the run in %.2f s" % stop_seconds)
 
 
+def check_failed_steps(cli, panel_base, env, work, settings, photo_root, photo_base):
+    def run(photo_id, *extra):
+        return subprocess.run([cli, "run", "--photo-id", str(photo_id), "--host", panel_base,
+                               "--photo-base", photo_base, *extra],
+                              cwd=work, env=env, stderr=subprocess.PIPE, text=True, timeout=60)
+
+    missing = run(100, "--max-ids", "3")
+    if missing.returncode != 1 or "проверено номеров: 3 (последний 102)" not in missing.stderr:
+        fail("three missing photos did not end the run: %d %s" % (missing.returncode, missing.stderr))
+
+    os.makedirs(os.path.join(photo_root, "photos", "9"))
+    with open(os.path.join(photo_root, "photos", "9", "pexels-photo-9.jpeg"), "w") as page:
+        page.write("<html><body>not a photo</body></html>")
+    page_run = run(9)
+    if page_run.returncode != 1 or "photo 9: cannot convert" not in page_run.stderr:
+        fail("a web page for a photo did not end the run: %d %s" % (page_run.returncode, page_run.stderr))
+    with open(settings, encoding="utf-8") as stored:
+        if "imcnt=9" not in stored.read():
+            fail("the counter did not stay on the photo that would not convert")
+    print("missing photos and a web page end the run with exit code 1")
+
+
 def main():
     cli, panel_binary, make_photos = (os.path.abspath(path) for path in sys.argv[1:4])
     with tempfile.TemporaryDirectory() as work:
@@ -145,6 +169,7 @@ def main():
                     fail("the counter was not stored as 5 in " + settings)
             print("three frames in %.1f s (cycles one second apart)" % elapsed)
             check_stop_signal(cli, panel_base, env, work, settings)
+            check_failed_steps(cli, panel_base, env, work, settings, photo_root, photo_base)
         finally:
             panel.terminate()
             panel.wait(timeout=10)
