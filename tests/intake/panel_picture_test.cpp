@@ -73,16 +73,11 @@ TEST_F(LoadPanelPictureTest, BitmapUnderJpegNameFailsWithJpegError)
     EXPECT_EQ(canvas.error().message, jpegError(JERR_NO_SOI));
 }
 
-// Qt writes no GIF: a 1 x 1 picture of one red pixel, made by hand.
-const QByteArray kRedGif("GIF89a\x01\x00\x01\x00\x80\x00\x00\xFF\x00\x00\x00\x00\x00"
-                         "\x2C\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02\x44\x01\x00\x3B",
-                         35);
-
 // A red 64 x 48 picture as Qt writes it in `format`, or the hand-made GIF.
 QByteArray redPicture(const char *format)
 {
     if (std::string_view(format) == "GIF")
-        return kRedGif;
+        return test::redGif();
     return encode(solidPicture(64, 48, Qt::red), format);
 }
 
@@ -226,7 +221,7 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"png-inside.bmp", [] { return redPicture("PNG"); }, "Bitmap image is not valid"},
         FailureCase{"cut.png", [] { return cut(encode(test::noisePicture(64, 48), "PNG"), 200); },
                     "PNG image is not valid"},
-        FailureCase{"cut.gif", [] { return cut(kRedGif, 20); }, "GIF image is not valid"},
+        FailureCase{"cut.gif", [] { return cut(test::redGif(), 20); }, "GIF image is not valid"},
         FailureCase{"cut.tif", [] { return cut(redPicture("TIFF"), 12); }, "TIFF image is not valid"},
         FailureCase{"cut.jpg", [] { return cut(redPicture("JPG"), 100); }, jpegError(JERR_NO_IMAGE)},
         FailureCase{"huge.jpg", [] { return jpegClaimingSize(redPicture("JPG"), 30000, 30000); },

@@ -39,6 +39,15 @@ QImage solidPicture(int width, int height, QColor colour)
     return picture;
 }
 
+QByteArray redGif()
+{
+    // Screen 1 x 1 with a two-entry palette (red, black); one image of palette index 0,
+    // LZW-coded as clear, 0, end.
+    return QByteArray("GIF89a\x01\x00\x01\x00\x80\x00\x00\xFF\x00\x00\x00\x00\x00"
+                      "\x2C\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02\x44\x01\x00\x3B",
+                      35);
+}
+
 QByteArray adobeCmykJpeg(int width, int height, std::uint8_t cyan, std::uint8_t magenta,
                          std::uint8_t yellow, std::uint8_t black)
 {

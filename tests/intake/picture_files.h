@@ -29,6 +29,9 @@ QByteArray encode(const QImage &image, const char *format, int quality = -1);
 
 QImage solidPicture(int width, int height, QColor colour);
 
+// Qt writes no GIF: a 1 x 1 picture of one red pixel, made by hand.
+QByteArray redGif();
+
 // A JPEG of one CMYK colour, stored inverted with an Adobe marker as Photoshop does;
 // Qt writes no CMYK.
 QByteArray adobeCmykJpeg(int width, int height, std::uint8_t cyan, std::uint8_t magenta,

@@ -1,0 +1,104 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Cut short and scrambled copies of small pictures in every format: each load must end
+// in a canvas of the panel's size or in an error with a message, never in a crash.
+#include "intake/panel_picture.h"
+
+#include "picture_files.h"
+
+#include <QBuffer>
+#include <QImageWriter>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <ostream>
+#include <random>
+
+namespace intake {
+namespace {
+
+QByteArray progressiveJpeg()
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "JPG");
+    writer.setProgressiveScanWrite(true);
+    if (!writer.write(test::noisePicture(64, 48)))
+        qFatal("Qt cannot write a progressive JPEG");
+    return bytes;
+}
+
+struct SourceCase {
+    const char *fileName;
+    QByteArray (*bytes)();
+    friend std::ostream &operator<<(std::ostream &out, const SourceCase &c) { return out << c.fileName; }
+};
+
+class DamagedFiles : public testing::TestWithParam<SourceCase> {
+protected:
+    void expectCleanOutcome(const QByteArray &bytes, const std::string &what)
+    {
+        auto canvas = LoadPanelPicture(m_folder.write(GetParam().fileName, bytes), true, colour::Rgb{});
+        if (canvas) {
+            EXPECT_EQ(canvas->width() * canvas->height(), 1600 * 1200) << what;
+        } else {
+            EXPECT_FALSE(canvas.error().message.empty()) << what;
+        }
+    }
+
+    test::PictureFolder m_folder;
+};
+
+constexpr int kVariants = 40;
+
+TEST_P(DamagedFiles, CutShortLoadOrFailCleanly)
+{
+    const QByteArray whole = GetParam().bytes();
+    for (int i = 0; i < kVariants; ++i) {
+        const qsizetype length = whole.size() * i / kVariants;
+        expectCleanOutcome(whole.first(length), "cut to " + std::to_string(length) + " bytes");
+    }
+}
+
+TEST_P(DamagedFiles, ScrambledLoadOrFailCleanly)
+{
+    const QByteArray whole = GetParam().bytes();
+    std::mt19937 random(11);
+    for (int i = 0; i < kVariants; ++i) {
+        QByteArray bytes = whole;
+        for (int k = 0; k < 6; ++k)
+            bytes[qsizetype(random() % std::uint32_t(bytes.size()))] = char(random());
+        expectCleanOutcome(bytes, "variant " + std::to_string(i));
+    }
+}
+
+QByteArray noise(const char *format)
+{
+    return test::encode(test::noisePicture(64, 48), format);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Formats, DamagedFiles,
+    testing::Values(SourceCase{"a.bmp", [] { return noise("BMP"); }},
+                    SourceCase{"a.jpg", [] { return noise("JPG"); }},
+                    SourceCase{"progressive.jpg", progressiveJpeg},
+                    SourceCase{"cmyk.jpg", [] { return test::adobeCmykJpeg(64, 48, 10, 200, 30, 5); }},
+                    SourceCase{"a.png", [] { return noise("PNG"); }},
+                    SourceCase{"a.gif", test::redGif},
+                    SourceCase{"a.tif", [] { return noise("TIFF"); }},
+                    SourceCase{"a.ico", [] { return noise("ICO"); }},
+                    SourceCase{"bitmap.png", [] { return noise("BMP"); }},
+                    SourceCase{"a.svg",
+                               [] {
+                                   return QByteArray(R"(<svg xmlns="http://www.w3.org/2000/svg" width="64" height="48">)"
+                                                     R"(<circle cx="20" cy="20" r="15" fill="red"/></svg>)");
+                               }}),
+    [](const testing::TestParamInfo<SourceCase> &param) {
+        std::string name = param.param.fileName;
+        std::replace(name.begin(), name.end(), '.', '_');
+        return name;
+    });
+
+} // namespace
+} // namespace intake
