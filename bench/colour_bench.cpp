@@ -17,6 +17,13 @@
 
 namespace {
 
+// The fastest of the repetitions: on a shared machine the median carries other
+// processes' load, the minimum is the routine's own cost.
+double fastest(const std::vector<double> &times)
+{
+    return *std::min_element(times.begin(), times.end());
+}
+
 constexpr int kUprightWidth = 1200;
 constexpr int kUprightHeight = 1600;
 
@@ -63,7 +70,7 @@ void BM_MapPixelsToCodes(benchmark::State &state)
         benchmark::ClobberMemory();
     }
 }
-BENCHMARK(BM_MapPixelsToCodes)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MapPixelsToCodes)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", fastest);
 
 void BM_NearestPanelColour(benchmark::State &state)
 {
@@ -78,7 +85,7 @@ void BM_NearestPanelColour(benchmark::State &state)
         benchmark::ClobberMemory();
     }
 }
-BENCHMARK(BM_NearestPanelColour)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NearestPanelColour)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", fastest);
 
 // Runs `reduce` on a fresh copy of the picture each iteration; the copy is not timed.
 template <typename Reduce>
@@ -101,7 +108,7 @@ void BM_FloydSteinbergDither(benchmark::State &state)
         colour::FloydSteinbergDither(view, blackAndWhite);
     });
 }
-BENCHMARK(BM_FloydSteinbergDither)->ArgName("bw")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FloydSteinbergDither)->ArgName("bw")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", fastest);
 
 void BM_RiemersmaDither(benchmark::State &state)
 {
@@ -109,7 +116,7 @@ void BM_RiemersmaDither(benchmark::State &state)
     runOnCopies(state,
                 [&](colour::PixelView view) { colour::RiemersmaDither(view, blackAndWhite); });
 }
-BENCHMARK(BM_RiemersmaDither)->ArgName("bw")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RiemersmaDither)->ArgName("bw")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", fastest);
 
 void BM_ThresholdDither(benchmark::State &state)
 {
@@ -118,7 +125,7 @@ void BM_ThresholdDither(benchmark::State &state)
     runOnCopies(state,
                 [&](colour::PixelView view) { colour::ThresholdDither(view, mode, random); });
 }
-BENCHMARK(BM_ThresholdDither)->ArgName("mode")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ThresholdDither)->ArgName("mode")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", fastest);
 
 void BM_RotateQuarterTurn(benchmark::State &state)
 {
@@ -131,7 +138,7 @@ void BM_RotateQuarterTurn(benchmark::State &state)
         benchmark::ClobberMemory();
     }
 }
-BENCHMARK(BM_RotateQuarterTurn)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RotateQuarterTurn)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", fastest);
 
 } // namespace
 

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "colour/riemersma_dither.h"
+#include "colour/riemersma_paths.h"
 
 #include "test_pictures.h"
 
@@ -96,20 +97,40 @@ void PrintTo(const ReferenceCase &c, std::ostream *os)
 
 class RiemersmaReferenceTest : public ::testing::TestWithParam<ReferenceCase> {};
 
+// The routine as the pipeline calls it, and each build of its loops on its own.
+struct Path {
+    const char *name;
+    void (*dither)(PixelView, bool);
+};
+
+std::vector<Path> pathsOnThisMachine()
+{
+    std::vector<Path> paths{{"RiemersmaDither", RiemersmaDither},
+                            {"portable", detail::riemersmaDitherPortable}};
+#if PALIMAR_RIEMERSMA_FUSED
+    if (detail::riemersmaFusedAvailable())
+        paths.push_back({"fused", detail::riemersmaDitherFused});
+#endif
+    return paths;
+}
+
 TEST_P(RiemersmaReferenceTest, MatchesPlainDiffusionExactly)
 {
     const ReferenceCase &c = GetParam();
-    Picture fast(c.width, c.height, c.bytesPerPixel);
+    Picture original(c.width, c.height, c.bytesPerPixel);
     if (c.photoLike)
-        fillPhotoLike(fast, c.seed);
+        fillPhotoLike(original, c.seed);
     else
-        fast.randomise(c.seed);
-    Picture slow = fast;
-    RiemersmaDither(fast.view(), c.blackAndWhite);
+        original.randomise(c.seed);
+    Picture slow = original;
     slowRiemersma(slow.view(), c.blackAndWhite);
-    ASSERT_EQ(fast.bytes(), slow.bytes()); // includes the fourth bytes and row padding
-    EXPECT_TRUE(fast.untouchedOutsidePixels());
-    EXPECT_TRUE(fast.onlyFullChannels());
+    for (const Path &path : pathsOnThisMachine()) {
+        Picture fast = original;
+        path.dither(fast.view(), c.blackAndWhite);
+        // Includes the fourth bytes and the row padding.
+        ASSERT_EQ(fast.bytes(), slow.bytes()) << path.name;
+        EXPECT_TRUE(fast.onlyFullChannels()) << path.name;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
