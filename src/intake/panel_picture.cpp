@@ -20,10 +20,14 @@ namespace {
 using conversion::Error;
 using conversion::Result;
 
+// Only a picture thousands of times wider than high (or the reverse) scales past this;
+// holding it there keeps every rectangle edge within int.
+constexpr double kLargestScaledSize = 1 << 30;
+
 // The default floating-point rounding mode sends exact halves to the even neighbour.
 int roundHalfToEven(double value)
 {
-    return static_cast<int>(std::nearbyint(value));
+    return static_cast<int>(std::nearbyint(std::min(value, kLargestScaledSize)));
 }
 
 colour::Image backgroundCanvas(const Placement &placement, colour::Rgb background)

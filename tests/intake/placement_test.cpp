@@ -73,6 +73,15 @@ INSTANTIATE_TEST_SUITE_P(
         PlacementCase{1333, 1000, kFit, 1200, 1600, 0, 350, 1200, 1250},
         PlacementCase{1334, 1000, kFit, 1600, 1200, 0, 0, 1600, 1199}));
 
+TEST(PlaceOnCanvas, AbsurdlyWidePictureStillGivesValidRectangle)
+{
+    const Placement p = placeOnCanvas(64 << 20, 1, kCrop); // scaled width would pass 2^31
+    EXPECT_LT(p.left, 0);
+    EXPECT_GT(p.right, 1600);
+    EXPECT_EQ(p.top, 0);
+    EXPECT_EQ(p.bottom, 1200);
+}
+
 TEST(PlaceOnCanvas, KeepsTheScaleItUsed)
 {
     EXPECT_DOUBLE_EQ(placeOnCanvas(6402, 4800, kCrop).scale, 0.25);
