@@ -1,0 +1,63 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "browser_host.h"
+
+#include "dark_style.h"
+
+#include <QMetaObject>
+#include <QWebEngineView>
+
+namespace app {
+namespace {
+
+// Where no page covers the host.
+const QColor kHostColour(86, 119, 176);
+
+QWebEngineView *makeView(QWidget *host)
+{
+    auto *view = new QWebEngineView(host);
+    view->setPage(new RefusingPage(view));
+    // An empty page is drawn in the window's colour, not white, before any script runs.
+    view->page()->setBackgroundColor(kWindowColour);
+    return view;
+}
+
+} // namespace
+
+QWebEnginePage *RefusingPage::createWindow(WebWindowType)
+{
+    return nullptr;
+}
+
+BrowserHost::BrowserHost(QWidget *parent) : QWidget(parent), m_factory(makeView)
+{
+    QPalette colours = palette();
+    colours.setColor(QPalette::Window, kHostColour);
+    setPalette(colours);
+    setAutoFillBackground(true);
+}
+
+bool BrowserHost::createBrowser()
+{
+    if (m_browser)
+        return true;
+    m_browser = m_factory(this);
+    if (!m_browser)
+        return false;
+    m_browser->show();
+    QMetaObject::invokeMethod(this, &BrowserHost::browserCreated, Qt::QueuedConnection);
+    return true;
+}
+
+void BrowserHost::updateSize()
+{
+    if (m_browser)
+        m_browser->setGeometry(rect());
+}
+
+void BrowserHost::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    updateSize();
+}
+
+} // namespace app

@@ -1,0 +1,239 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "form2.h"
+
+#include "browser_host.h"
+#include "conversion_job.h"
+#include "picture_box.h"
+#include "settings.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QCursor>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QTimer>
+#include <QWebEngineView>
+
+namespace app {
+namespace {
+
+void showModalMessage(QWidget *parent, const QString &text)
+{
+    QMessageBox::information(parent, QApplication::applicationDisplayName(), text);
+}
+
+} // namespace
+
+TForm2::TForm2(QWidget *parent) : QMainWindow(parent), m_messageBox(showModalMessage)
+{
+    setObjectName(QStringLiteral("Form2"));
+    setWindowTitle(QStringLiteral("Palimar"));
+    m_job = new ConversionJob(flstop, this);
+    connect(m_job, &ConversionJob::statusChanged, this, &TForm2::setStatusText);
+    connect(m_job, &ConversionJob::progressChanged, this, &TForm2::handleProgress);
+    connect(m_job, &ConversionJob::finished, this, &TForm2::handleConversionFinished);
+    createControls();
+    FormCreate();
+    // Key preview: the window sees every key first, whichever control has the focus.
+    qApp->installEventFilter(this);
+}
+
+TForm2::~TForm2()
+{
+    qApp->removeEventFilter(this);
+}
+
+QWebEngineView *TForm2::browser() const
+{
+    return CEFWindowParent1 ? CEFWindowParent1->browser() : nullptr;
+}
+
+void TForm2::FormCreate()
+{
+    FCanClose = false;
+    FClosing = false;
+    FScale = 1.0;
+    Image1->setGeometry(QRect(QPoint(0, 0), panelSize()));
+}
+
+void TForm2::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    if (m_shown)
+        return;
+    m_shown = true;
+    FormShow();
+}
+
+void TForm2::FormShow()
+{
+    flmanual = true;
+    if (!CEFWindowParent1->createBrowser())
+        Timer2->start();
+    imcnt = Settings::kDefaultPhotoId;
+    LoadFromRegistry();
+    if (browser())
+        runBackgroundScript();
+}
+
+void TForm2::Timer2Timer()
+{
+    Timer2->stop();
+    if (!CEFWindowParent1)
+        return;
+    if (!CEFWindowParent1->createBrowser())
+        Timer2->start();
+}
+
+void TForm2::Chromium1AfterCreated()
+{
+    if (CEFWindowParent1)
+        CEFWindowParent1->updateSize();
+}
+
+void TForm2::runBackgroundScript()
+{
+    browser()->page()->runJavaScript(QString::fromUtf8(kBackgroundScript));
+}
+
+bool TForm2::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::KeyPress
+        && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) {
+        auto *widget = qobject_cast<QWidget *>(watched);
+        if (widget && widget->window() == this)
+            flstop = true;
+    }
+    if (watched == Image1) {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress: {
+            auto *mouse = static_cast<QMouseEvent *>(event);
+            Image1MouseDown(mouse->button(), mouse->globalPosition().toPoint());
+            return true;
+        }
+        case QEvent::MouseMove:
+            Image1MouseMove(static_cast<QMouseEvent *>(event)->globalPosition().toPoint());
+            return true;
+        case QEvent::MouseButtonRelease:
+            Image1MouseUp(static_cast<QMouseEvent *>(event)->button());
+            return true;
+        default:
+            break;
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void TForm2::closeEvent(QCloseEvent *event)
+{
+    bool CanClose = true;
+    FormCloseQuery(CanClose);
+    event->setAccepted(CanClose);
+}
+
+void TForm2::FormCloseQuery(bool &CanClose)
+{
+    SaveToRegistry();
+    CanClose = FCanClose;
+    if (FClosing)
+        return;
+    FClosing = true;
+    hide();
+    closeBrowser();
+}
+
+// The browser is gone once its view has been destroyed; with no browser at all the
+// window may close at once, rather than wait for a browser that will never close.
+void TForm2::closeBrowser()
+{
+    Timer2->stop();
+    if (QWebEngineView *view = browser()) {
+        connect(view, &QObject::destroyed, this, &TForm2::Chromium1BeforeClose,
+                Qt::QueuedConnection);
+    } else {
+        QMetaObject::invokeMethod(this, &TForm2::Chromium1BeforeClose, Qt::QueuedConnection);
+    }
+    if (CEFWindowParent1)
+        CEFWindowParent1->deleteLater();
+}
+
+void TForm2::Chromium1BeforeClose()
+{
+    FCanClose = true;
+    QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+}
+
+void TForm2::dxBarButton1Click()
+{
+    PopupMenu1->popup(QCursor::pos());
+}
+
+void TForm2::Action5Execute()
+{
+    const QSignalBlocker riemersma(cxChDitheringRiemersma);
+    const QSignalBlocker floydSteinberg(cxChFloydSteinberg);
+    cxChDitheringRiemersma->setChecked(false);
+    cxChFloydSteinberg->setChecked(false);
+}
+
+void TForm2::LoadFromRegistry()
+{
+    Settings settings;
+    settings.edHost = edHost->text();
+    settings.imcnt = imcnt;
+    const QStringList problems = settings.LoadFromRegistry();
+    edHost->setText(settings.edHost);
+    imcnt = settings.imcnt;
+    if (!problems.isEmpty())
+        setStatusText(problems.join(QStringLiteral("; ")));
+}
+
+void TForm2::SaveToRegistry()
+{
+    Settings settings;
+    settings.edHost = edHost->text();
+    settings.imcnt = imcnt;
+    settings.SaveToRegistry();
+    emit settingsSaved();
+}
+
+QString TForm2::hostText() const
+{
+    return edHost->text();
+}
+
+bool TForm2::showWithoutWhite() const
+{
+    return CheckBox1->isChecked();
+}
+
+QString TForm2::statusText() const
+{
+    return m_statusLine->text();
+}
+
+void TForm2::setStatusText(const QString &text)
+{
+    m_statusLine->setText(text);
+    m_statusLine->repaint();
+}
+
+void TForm2::setLogText(const QString &text)
+{
+    cxLog->setPlainText(text);
+}
+
+void TForm2::ShowMessageF(const QString &text)
+{
+    if (flmanual)
+        m_messageBox(this, text);
+    else
+        setStatusText(text);
+}
+
+} // namespace app

@@ -1,0 +1,216 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "browser_host.h"
+#include "conversion/frame_buffer.h"
+#include "conversion/pipeline.h"
+#include "device/device_link.h"
+
+#include <QMainWindow>
+#include <QPoint>
+#include <QPointer>
+
+#include <atomic>
+#include <functional>
+
+class QAction;
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPlainTextEdit;
+class QProgressBar;
+class QPushButton;
+class QSplitter;
+class QTimer;
+class QToolBar;
+
+namespace app {
+
+class ColourComboBox;
+class ConversionJob;
+class PictureBox;
+struct ConversionRequest;
+
+// `TForm2`, the one window (object name "Form2"): owns every control, the frame
+// buffer `Data` and the operator's stop request. Every control carries its designer
+// name as object name. All members run on the user-interface thread.
+class TForm2 : public QMainWindow, public device::DeviceHost {
+    Q_OBJECT
+public:
+    // `OpenDialog1`: returns the chosen picture file, or an empty text when cancelled.
+    using FileChooser = std::function<QString(QWidget *parent)>;
+    // The modal message box of manual mode and of failed conversions.
+    using MessageBox = std::function<void(QWidget *parent, const QString &text)>;
+
+    // The status text when an entry is refused because a conversion is under way.
+    static constexpr const char *kBusyStatus = "Преобразование уже идёт";
+    // The browser's background script, run once the browser exists at first showing.
+    static constexpr const char *kBackgroundScript =
+        "document.body.style.backgroundColor = \"#585858\";"
+        "document.documentElement.style.backgroundColor = \"#585858\";";
+
+    explicit TForm2(QWidget *parent = nullptr);
+    ~TForm2() override;
+
+    void setFileChooser(FileChooser chooser) { m_chooseFile = std::move(chooser); }
+    void setMessageBox(MessageBox messageBox) { m_messageBox = std::move(messageBox); }
+    // `CEFWindowParent1`, or nullptr once closing has freed it.
+    BrowserHost *browserHost() const { return CEFWindowParent1; }
+    // `Chromium1`'s browser, or nullptr while there is none.
+    QWebEngineView *browser() const;
+
+    // --- The three conversion entries. Each refuses to start, with kBusyStatus on the
+    // status line, while a run is under way; conversionFinished() reports every run.
+    void N4Click();
+    // Converts the picture file `fn` (relative to the current directory); false when
+    // refused because another run is under way.
+    bool imPaint(const QString &fn);
+    void cxButton4Click();
+    bool conversionRunning() const;
+
+    // --- Preview pan and zoom.
+    void SetScale(double AScale);
+    void UpdateImagePosition();
+    void Image2Click();
+    void Image3Click();
+    double scale() const { return FScale; }
+    // Loads a picture into the preview without changing its size or position.
+    void showInPreview(const QImage &picture);
+
+    // --- What the picture sources and the run mode use.
+    qint64 photoId() const { return imcnt; }
+    void setPhotoId(qint64 id) { imcnt = id; }
+    void clearStopRequest() { flstop = false; }
+    void setLogText(const QString &text);
+    QString statusText() const;
+    // Writes the status line and lets it paint at once.
+    void setStatusText(const QString &text) override;
+
+    // --- Settings.
+    void LoadFromRegistry();
+    void SaveToRegistry();
+
+    // --- device::DeviceHost
+    QString hostText() const override;
+    bool stopRequested() const override { return flstop; }
+    bool manualMode() const override { return flmanual; }
+    void setManualMode(bool manual) override { flmanual = manual; }
+    bool showWithoutWhite() const override;
+    const conversion::FrameBuffer &frame() const override { return Data; }
+    void ShowMessageF(const QString &text) override;
+
+signals:
+    void conversionFinished(conversion::Entry entry, bool succeeded);
+    void settingsSaved();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void createControls();
+    void createBar();
+    void createMenu();
+    void createActions();
+    void createTimers();
+    QWidget *createCentre();
+    QWidget *createRightColumn();
+    QWidget *createOptionStrip();
+    void createStatusBar();
+    void connectDeviceLink();
+
+    void FormCreate();
+    void FormShow();
+    void FormCloseQuery(bool &CanClose);
+    void Timer2Timer();
+    void Chromium1AfterCreated();
+    void Chromium1BeforeClose();
+    void runBackgroundScript();
+    void closeBrowser();
+
+    void dxBarButton1Click();
+    void Action5Execute();
+
+    bool refuseWhileRunning();
+    ConversionRequest requestFromControls(conversion::Entry entry) const;
+    void handleConversionFinished();
+    void handleProgress(int position, int maximum);
+    void reportFailure(conversion::Entry entry, const QString &message);
+
+    void Image1MouseDown(Qt::MouseButton button, QPoint pointer);
+    void Image1MouseMove(QPoint pointer);
+    void Image1MouseUp(Qt::MouseButton button);
+    QSize panelSize() const;
+
+    // State (field names as the window's designer wrote them).
+    conversion::FrameBuffer Data;
+    bool FCanClose = false;
+    bool FClosing = false;
+    double FScale = 1.0;
+    bool FDragging = false;
+    QPoint FStartPos;
+    QPoint FImageStartPos;
+    std::atomic<bool> flstop = false; // read by the conversion worker
+    bool flmanual = true;
+    qint64 imcnt = 0;
+    bool m_shown = false;
+
+    FileChooser m_chooseFile;
+    MessageBox m_messageBox;
+    ConversionJob *m_job = nullptr;
+    device::DeviceLink *m_deviceLink = nullptr;
+
+    // Bar.
+    QToolBar *dxBarManager1Bar1 = nullptr;
+    QAction *dxBarButton1 = nullptr;
+    QLabel *dxBarStatic1 = nullptr;
+    QCheckBox *cxBar60s = nullptr;
+    QCheckBox *cxChFloydSteinberg = nullptr;
+    QCheckBox *cxChDitheringRiemersma = nullptr;
+    QCheckBox *cxCbBW = nullptr;
+    QCheckBox *cxChJ2000 = nullptr;
+    QCheckBox *cxChJ2001 = nullptr;
+    QLabel *dxBarStatic2 = nullptr;
+    QLineEdit *edHost = nullptr;
+    QLabel *dxBarStatic3 = nullptr;
+    QAction *dxBarClear = nullptr;
+    QAction *ButUpl = nullptr;
+    QAction *dxBarButShow = nullptr;
+    // Source menu and actions.
+    QMenu *PopupMenu1 = nullptr;
+    QAction *N4 = nullptr;
+    QAction *fotarin1 = nullptr;
+    QAction *N2 = nullptr;
+    QAction *vistrel1 = nullptr;
+    QAction *Action1 = nullptr;
+    QAction *Action2 = nullptr;
+    QAction *Action3 = nullptr;
+    QAction *Action4 = nullptr;
+    QAction *Action5 = nullptr;
+    // Right column.
+    QWidget *Panel4 = nullptr;
+    PictureBox *Image1 = nullptr;
+    QCheckBox *cxCheckBox3 = nullptr;
+    ColourComboBox *cxColorComboBox1 = nullptr;
+    QCheckBox *CheckBox1 = nullptr;
+    QProgressBar *cxProgressBar1 = nullptr;
+    QCheckBox *CheckBox2 = nullptr;
+    QPushButton *cxButton4 = nullptr;
+    PictureBox *Image2 = nullptr;
+    PictureBox *Image3 = nullptr;
+    // Centre.
+    QPointer<BrowserHost> CEFWindowParent1;
+    QPlainTextEdit *cxLog = nullptr;
+    QCheckBox *cxCBnotText = nullptr;
+    // Status bar.
+    QLabel *m_statusLine = nullptr;
+    // Timers.
+    QTimer *Timer2 = nullptr;
+    QTimer *TimerRun = nullptr;
+    QTimer *TimUpdateRun = nullptr;
+    QTimer *TimerRun2 = nullptr;
+};
+
+} // namespace app

@@ -1,0 +1,162 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The three ways into a conversion: a file the operator picks (`N4Click`), a file a
+// picture source names (`imPaint`) and a snapshot of the browser (`cxButton4Click`).
+#include "form2.h"
+
+#include "browser_host.h"
+#include "colour_combo_box.h"
+#include "conversion_job.h"
+#include "image_bridge.h"
+#include "intake/snapshot_trim.h"
+#include "picture_box.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QFileDialog>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QWebEngineView>
+
+namespace app {
+namespace {
+
+constexpr const char *kOpeningStatus = "Открываем картинку";
+// Where the browser snapshot is written before it is loaded: a Windows bitmap in
+// spite of its name, as the panel's tools have always called it.
+constexpr const char *kSnapshotFile = "screenshot.png";
+
+QString chooseWithOpenDialog(QWidget *parent)
+{
+    QFileDialog OpenDialog1(parent);
+    OpenDialog1.setObjectName(QStringLiteral("OpenDialog1"));
+    OpenDialog1.setFileMode(QFileDialog::ExistingFile);
+    OpenDialog1.setAcceptMode(QFileDialog::AcceptOpen);
+    OpenDialog1.setNameFilters({QStringLiteral("*.bmp"),
+                                QStringLiteral("Все картинки (*.bmp *.jpg *.jpeg *.png *.gif "
+                                               "*.tif *.tiff *.svg *.ico)")});
+    OpenDialog1.setDefaultSuffix(QStringLiteral("bmp"));
+    if (OpenDialog1.exec() != QDialog::Accepted || OpenDialog1.selectedFiles().isEmpty())
+        return {};
+    return OpenDialog1.selectedFiles().constFirst();
+}
+
+} // namespace
+
+bool TForm2::conversionRunning() const
+{
+    return m_job->running();
+}
+
+bool TForm2::refuseWhileRunning()
+{
+    if (!m_job->running())
+        return false;
+    setStatusText(QString::fromUtf8(kBusyStatus));
+    return true;
+}
+
+void TForm2::N4Click()
+{
+    if (refuseWhileRunning())
+        return;
+    flstop = false;
+    setStatusText(QString::fromUtf8(kOpeningStatus));
+    flmanual = !CheckBox2->isChecked();
+    const QString fileName = m_chooseFile ? m_chooseFile(this) : chooseWithOpenDialog(this);
+    if (fileName.isEmpty())
+        return;
+    cxBar60s->setChecked(false);
+    ConversionRequest request = requestFromControls(conversion::Entry::File);
+    request.fileName = fileName;
+    m_job->start(std::move(request));
+}
+
+bool TForm2::imPaint(const QString &fn)
+{
+    if (refuseWhileRunning())
+        return false;
+    setStatusText(QString::fromUtf8(kOpeningStatus));
+    flmanual = !CheckBox2->isChecked();
+    ConversionRequest request = requestFromControls(conversion::Entry::Named);
+    request.fileName = fn;
+    m_job->start(std::move(request));
+    return true;
+}
+
+void TForm2::cxButton4Click()
+{
+    if (refuseWhileRunning())
+        return;
+    setStatusText(QString::fromUtf8(kOpeningStatus));
+    flmanual = !CheckBox2->isChecked();
+    QWebEngineView *view = browser();
+    if (!view)
+        return;
+    QImage snapshot = view->grab().toImage();
+    if (const conversion::Status trimmed = intake::TrimSnapshot(snapshot); !trimmed) {
+        setStatusText(QString::fromStdString(trimmed.error().message));
+        return;
+    }
+    ConversionRequest request = requestFromControls(conversion::Entry::Snapshot);
+    request.fileName = QString::fromLatin1(kSnapshotFile);
+    request.snapshot = std::move(snapshot);
+    m_job->start(std::move(request));
+}
+
+// The options are read once, when the run starts: a click during the run applies to
+// the next one.
+ConversionRequest TForm2::requestFromControls(conversion::Entry entry) const
+{
+    ConversionRequest request;
+    request.entry = entry;
+    request.crop = cxCheckBox3->isChecked();
+    request.background = cxColorComboBox1->currentRgb();
+    request.options.reductions.floydSteinberg = cxChFloydSteinberg->isChecked();
+    request.options.reductions.riemersma = cxChDitheringRiemersma->isChecked();
+    request.options.reductions.ordered = cxChJ2000->isChecked();
+    request.options.reductions.random = cxChJ2001->isChecked();
+    request.options.blackAndWhite = cxCbBW->isChecked();
+    request.options.listing = !cxCBnotText->isChecked();
+    request.frame = Data;
+    return request;
+}
+
+void TForm2::handleProgress(int position, int maximum)
+{
+    cxProgressBar1->setMaximum(maximum);
+    cxProgressBar1->setValue(position);
+}
+
+// Draws the final state: throttled progress may have skipped the last rows.
+void TForm2::handleConversionFinished()
+{
+    ConversionOutcome outcome = m_job->takeOutcome();
+    Data = std::move(outcome.frame);
+    if (outcome.progressMaximum > 0)
+        handleProgress(outcome.progressPosition, outcome.progressMaximum);
+    if (outcome.result) {
+        conversion::ConversionResult &result = *outcome.result;
+        Image1->setPicture(toQImage(std::move(result.upright)));
+        Image2->setPicture(toQImage(std::move(result.leftHalf)));
+        Image3->setPicture(toQImage(std::move(result.rightHalf)));
+        cxLog->setPlainText(QString::fromStdString(result.listing));
+    }
+    ButUpl->setEnabled(true);
+    if (!flmanual)
+        dxBarClear->trigger();
+    if (!outcome.error.isEmpty())
+        reportFailure(outcome.entry, outcome.error);
+    emit conversionFinished(outcome.entry, outcome.error.isEmpty());
+}
+
+// The one place a failed run is shown: status line and log, and for the operator's
+// own entries a message box as well (the picture sources handle imPaint's failures).
+void TForm2::reportFailure(conversion::Entry entry, const QString &message)
+{
+    setStatusText(message);
+    cxLog->setPlainText(message);
+    if (entry != conversion::Entry::Named)
+        m_messageBox(this, message);
+}
+
+} // namespace app

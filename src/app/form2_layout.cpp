@@ -1,0 +1,374 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Builds the window's controls with their designer names, captions and initial states.
+#include "form2.h"
+
+#include "browser_host.h"
+#include "colour_combo_box.h"
+#include "dark_style.h"
+#include "intake/photo_source.h"
+#include "intake/street_view.h"
+#include "picture_box.h"
+#include "settings.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace app {
+namespace {
+
+// Design-time sizes, in pixels at 96 dpi.
+constexpr QSize kClientSize(985, 563);
+constexpr int kBarHeight = 22;
+constexpr int kStatusBarHeight = 20;
+constexpr int kRightColumnWidth = 185;
+constexpr int kSplitterWidth = 5;
+constexpr int kPreviewPanelHeight = 256;
+constexpr int kOptionStripHeight = 41;
+constexpr int kLeftHalfWidth = 89;
+constexpr int kLogWidth = 725;
+constexpr int kHostEditWidth = 125;
+constexpr int kProgressBarWidth = 106;
+
+// Timer intervals in milliseconds.
+constexpr int kBrowserRetryInterval = 300;
+constexpr int kStreetViewInterval = 120000;
+constexpr int kSnapshotDelay = 5000;
+constexpr int kPhotoInterval = 60000;
+
+// The colours the background chooser offers, the window's custom colours in order.
+struct NamedColour {
+    const char *name;
+    QColor colour;
+};
+const NamedColour kBackgroundColours[] = {
+    {"Black", QColor(0, 0, 0)},   {"White", QColor(255, 255, 255)}, {"Red", QColor(255, 0, 0)},
+    {"Green", QColor(0, 128, 0)}, {"Blue", QColor(0, 0, 255)},      {"Black", QColor(0, 0, 0)},
+};
+
+template <typename T>
+T *named(T *object, const char *name)
+{
+    object->setObjectName(QLatin1String(name));
+    return object;
+}
+
+QCheckBox *checkBox(const char *name, const QString &caption, bool checked, QWidget *parent)
+{
+    auto *box = named(new QCheckBox(caption, parent), name);
+    box->setChecked(checked);
+    return box;
+}
+
+QLabel *barStatic(const char *name, bool enabled, QWidget *parent)
+{
+    auto *label = named(new QLabel(QStringLiteral("|"), parent), name);
+    label->setEnabled(enabled);
+    label->setContentsMargins(4, 0, 4, 0);
+    return label;
+}
+
+QSplitter *splitter(const char *name, Qt::Orientation orientation, QWidget *parent)
+{
+    auto *result = named(new QSplitter(orientation, parent), name);
+    result->setHandleWidth(kSplitterWidth);
+    result->setChildrenCollapsible(false);
+    return result;
+}
+
+QWidget *panel(const char *name, QWidget *parent)
+{
+    return named(new QWidget(parent), name);
+}
+
+void whiteText(QWidget *widget)
+{
+    QPalette colours = widget->palette();
+    colours.setColor(QPalette::WindowText, Qt::white);
+    widget->setPalette(colours);
+}
+
+QTimer *timer(const char *name, int interval, bool singleShot, QObject *parent)
+{
+    auto *result = named(new QTimer(parent), name);
+    result->setInterval(interval);
+    result->setSingleShot(singleShot);
+    return result;
+}
+
+QString photoCaption(const char *suffix)
+{
+    return QLatin1String(intake::kPhotoSiteName) + QLatin1String(suffix);
+}
+
+} // namespace
+
+void TForm2::createControls()
+{
+    resize(kClientSize);
+    createActions();
+    createMenu();
+    createBar();
+    auto *centreAndColumn = splitter("cxSplitter1", Qt::Horizontal, this);
+    centreAndColumn->addWidget(createCentre());
+    centreAndColumn->addWidget(createRightColumn());
+    centreAndColumn->setStretchFactor(0, 1);
+    centreAndColumn->setStretchFactor(1, 0);
+    centreAndColumn->setSizes(
+        {kClientSize.width() - kRightColumnWidth - kSplitterWidth, kRightColumnWidth});
+    setCentralWidget(centreAndColumn);
+    createStatusBar();
+    createTimers();
+    connectDeviceLink();
+}
+
+void TForm2::createActions()
+{
+    struct ActionDefinition {
+        QAction *TForm2::*member;
+        const char *name;
+        QString caption;
+        Qt::Key key;
+    };
+    const ActionDefinition definitions[] = {
+        {&TForm2::Action1, "Action1", photoCaption(" - viev +"), Qt::Key_F1},
+        {&TForm2::Action2, "Action2", photoCaption(" - viev +10"), Qt::Key_F2},
+        {&TForm2::Action3, "Action3", photoCaption(" - viev +50"), Qt::Key_F3},
+        {&TForm2::Action4, "Action4", photoCaption(" - viev -"), Qt::Key_F4},
+        {&TForm2::Action5, "Action5", QStringLiteral("Action5"), Qt::Key_F5},
+    };
+    for (const ActionDefinition &definition : definitions) {
+        QAction *action = named(new QAction(definition.caption, this), definition.name);
+        action->setShortcut(QKeySequence(definition.key));
+        action->setShortcutContext(Qt::WindowShortcut);
+        addAction(action); // its key works anywhere in the window
+        this->*definition.member = action;
+    }
+    connect(Action5, &QAction::triggered, this, &TForm2::Action5Execute);
+}
+
+void TForm2::createMenu()
+{
+    PopupMenu1 = named(new QMenu(this), "PopupMenu1");
+    N4 = named(PopupMenu1->addAction(QStringLiteral("Открыть из файла")), "N4");
+    connect(N4, &QAction::triggered, this, &TForm2::N4Click);
+    named(PopupMenu1->addSeparator(), "N3");
+    fotarin1 = named(PopupMenu1->addAction(QLatin1String(intake::kPhotoSiteName)), "fotarin1");
+    PopupMenu1->addAction(Action1);
+    PopupMenu1->addAction(Action2);
+    // Action3's menu item has a designer name of its own.
+    N2 = named(PopupMenu1->addAction(Action3->text()), "N2");
+    connect(N2, &QAction::triggered, Action3, &QAction::trigger);
+    PopupMenu1->addAction(Action4);
+    named(PopupMenu1->addSeparator(), "N1");
+    vistrel1 = named(PopupMenu1->addAction(QLatin1String(intake::kStreetViewSiteName)), "vistrel1");
+}
+
+void TForm2::createBar()
+{
+    dxBarManager1Bar1 = named(new QToolBar(QStringLiteral("Custom 1"), this), "dxBarManager1Bar1");
+    QToolBar *bar = dxBarManager1Bar1;
+    bar->setMovable(false);
+    bar->setFloatable(false);
+    bar->setContextMenuPolicy(Qt::PreventContextMenu);
+    bar->toggleViewAction()->setEnabled(false);
+    bar->setFixedHeight(kBarHeight);
+    bar->setIconSize(QSize(16, 16));
+    bar->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    bar->setStyleSheet(QStringLiteral("QToolBar { border: 0px; spacing: 2px; }"));
+    addToolBar(Qt::TopToolBarArea, bar);
+
+    dxBarButton1 = named(new QAction(QIcon(QStringLiteral(":/icons/launch.svg")),
+                                     QStringLiteral("Запуск"), this),
+                         "dxBarButton1");
+    bar->addAction(dxBarButton1);
+    if (auto *button = qobject_cast<QToolButton *>(bar->widgetForAction(dxBarButton1)))
+        button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    connect(dxBarButton1, &QAction::triggered, this, &TForm2::dxBarButton1Click);
+
+    bar->addWidget(dxBarStatic1 = barStatic("dxBarStatic1", false, bar));
+    bar->addWidget(cxBar60s = checkBox("cxBar60s", QStringLiteral("60 s"), true, bar));
+    bar->addWidget(cxChFloydSteinberg =
+                       checkBox("cxChFloydSteinberg", QStringLiteral("Floyd-Steinberg"), false, bar));
+    bar->addWidget(cxChDitheringRiemersma = checkBox(
+                       "cxChDitheringRiemersma", QStringLiteral("Dithering Riemersma"), true, bar));
+    bar->addWidget(cxCbBW = checkBox("cxCbBW", QStringLiteral("ч/б"), false, bar));
+    bar->addWidget(cxChJ2000 = checkBox("cxChJ2000", QStringLiteral("2000 журнал 0"), false, bar));
+    bar->addWidget(cxChJ2001 = checkBox("cxChJ2001", QStringLiteral("2000 журнал 1"), false, bar));
+    bar->addWidget(dxBarStatic2 = barStatic("dxBarStatic2", false, bar));
+
+    edHost = named(new QLineEdit(Settings::defaultHost(), bar), "edHost");
+    edHost->setFixedWidth(kHostEditWidth);
+    bar->addWidget(edHost);
+    bar->addWidget(dxBarStatic3 = barStatic("dxBarStatic3", true, bar));
+
+    const auto glyphButton = [this, bar](const char *name, const char *icon) {
+        auto *action = named(new QAction(QIcon(QLatin1String(icon)), QStringLiteral("New Item"), this),
+                             name);
+        action->setToolTip(QStringLiteral("New Item"));
+        bar->addAction(action);
+        return action;
+    };
+    dxBarClear = glyphButton("dxBarClear", ":/icons/erase.svg");
+    ButUpl = glyphButton("ButUpl", ":/icons/upload.svg");
+    dxBarButShow = glyphButton("dxBarButShow", ":/icons/show.svg");
+}
+
+QWidget *TForm2::createCentre()
+{
+    QWidget *centre = panel("cxPageControl1", this);
+    auto *layout = new QVBoxLayout(centre);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto *browserAndLog = splitter("cxSplitter4", Qt::Vertical, centre);
+    layout->addWidget(browserAndLog);
+
+    CEFWindowParent1 = named(new BrowserHost(browserAndLog), "CEFWindowParent1");
+    connect(CEFWindowParent1, &BrowserHost::browserCreated, this, &TForm2::Chromium1AfterCreated);
+    browserAndLog->addWidget(CEFWindowParent1);
+
+    QWidget *logStrip = panel("Panel5", browserAndLog);
+    auto *logLayout = new QHBoxLayout(logStrip);
+    logLayout->setContentsMargins(0, 0, 4, 0);
+    cxLog = named(new QPlainTextEdit(logStrip), "cxLog");
+    cxLog->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    cxLog->setLineWrapMode(QPlainTextEdit::NoWrap);
+    cxLog->setMinimumWidth(kLogWidth / 4);
+    cxLog->setMinimumHeight(kOptionStripHeight / 2);
+    cxLog->resize(kLogWidth, kOptionStripHeight);
+    logLayout->addWidget(cxLog, 1);
+    cxCBnotText = checkBox("cxCBnotText", QStringLiteral("Кратко"), true, logStrip);
+    whiteText(cxCBnotText);
+    logLayout->addWidget(cxCBnotText);
+    browserAndLog->addWidget(logStrip);
+    browserAndLog->setStretchFactor(0, 1);
+    browserAndLog->setStretchFactor(1, 0);
+    browserAndLog->setSizes({kClientSize.height() - kBarHeight - kStatusBarHeight
+                                 - kOptionStripHeight - kSplitterWidth,
+                             kOptionStripHeight});
+    return centre;
+}
+
+QWidget *TForm2::createRightColumn()
+{
+    QWidget *column = panel("Panel2", this);
+    auto *layout = new QVBoxLayout(column);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto *previewAndHalves = splitter("cxSplitter3", Qt::Vertical, column);
+    layout->addWidget(previewAndHalves);
+
+    Panel4 = panel("Panel4", previewAndHalves);
+    auto *previewLayout = new QVBoxLayout(Panel4);
+    previewLayout->setContentsMargins(0, 0, 0, 0);
+    previewLayout->setSpacing(0);
+    // Holds the preview at a free position and size, clipped to this panel.
+    auto *previewArea = new QWidget(Panel4);
+    Image1 = named(new PictureBox(false, previewArea), "Image1");
+    Image1->installEventFilter(this);
+    previewLayout->addWidget(previewArea, 1);
+    previewLayout->addWidget(createOptionStrip());
+    previewAndHalves->addWidget(Panel4);
+
+    QWidget *halves = panel("Panel3", previewAndHalves);
+    auto *halvesLayout = new QHBoxLayout(halves);
+    halvesLayout->setContentsMargins(0, 0, 0, 0);
+    auto *halvesSplitter = splitter("cxSplitter2", Qt::Horizontal, halves);
+    Image2 = named(new PictureBox(true, halvesSplitter), "Image2");
+    Image3 = named(new PictureBox(true, halvesSplitter), "Image3");
+    halvesSplitter->addWidget(Image2);
+    halvesSplitter->addWidget(Image3);
+    halvesSplitter->setSizes({kLeftHalfWidth, kRightColumnWidth - kLeftHalfWidth - kSplitterWidth});
+    connect(Image2, &PictureBox::clicked, this, &TForm2::Image2Click);
+    connect(Image3, &PictureBox::clicked, this, &TForm2::Image3Click);
+    halvesLayout->addWidget(halvesSplitter);
+    previewAndHalves->addWidget(halves);
+    previewAndHalves->setSizes({kPreviewPanelHeight, kClientSize.height() - kPreviewPanelHeight});
+    return column;
+}
+
+QWidget *TForm2::createOptionStrip()
+{
+    QWidget *strip = panel("Panel7", Panel4);
+    strip->setFixedHeight(kOptionStripHeight);
+    auto *grid = new QGridLayout(strip);
+    grid->setContentsMargins(2, 1, 2, 1);
+    grid->setHorizontalSpacing(4);
+    grid->setVerticalSpacing(1);
+
+    cxCheckBox3 = checkBox("cxCheckBox3", QStringLiteral("Обрезать"), true, strip);
+    cxCheckBox3->setIcon(QIcon(QStringLiteral(":/icons/crop.svg")));
+    cxCheckBox3->setIconSize(QSize(12, 12));
+    whiteText(cxCheckBox3);
+    grid->addWidget(cxCheckBox3, 0, 0);
+
+    cxColorComboBox1 = named(new ColourComboBox(strip), "cxColorComboBox1");
+    for (const NamedColour &entry : kBackgroundColours)
+        cxColorComboBox1->addColour(QLatin1String(entry.name), entry.colour);
+    cxColorComboBox1->setCurrentColour(Qt::white);
+    grid->addWidget(cxColorComboBox1, 0, 1);
+
+    CheckBox1 = checkBox("CheckBox1", QStringLiteral("Без белого"), true, strip);
+    grid->addWidget(CheckBox1, 1, 0);
+    cxProgressBar1 = named(new QProgressBar(strip), "cxProgressBar1");
+    cxProgressBar1->setFixedWidth(kProgressBarWidth);
+    cxProgressBar1->setTextVisible(false);
+    cxProgressBar1->setRange(0, 100);
+    cxProgressBar1->setValue(0);
+    grid->addWidget(cxProgressBar1, 1, 1);
+
+    CheckBox2 = checkBox("CheckBox2", QStringLiteral("Сразу загружать"), true, strip);
+    CheckBox2->hide();
+    cxButton4 = named(new QPushButton(QStringLiteral("Show Web"), strip), "cxButton4");
+    cxButton4->hide();
+    connect(cxButton4, &QPushButton::clicked, this, &TForm2::cxButton4Click);
+    return strip;
+}
+
+void TForm2::createStatusBar()
+{
+    QStatusBar *bar = named(new QStatusBar(this), "dxStatusBar1");
+    bar->setFixedHeight(kStatusBarHeight);
+    bar->setSizeGripEnabled(false);
+    QPalette colours = bar->palette();
+    colours.setColor(QPalette::Window, kWindowColour);
+    colours.setColor(QPalette::WindowText, kCreamColour);
+    bar->setPalette(colours);
+    bar->setAutoFillBackground(true);
+    m_statusLine = new QLabel(bar);
+    m_statusLine->setPalette(colours);
+    bar->addWidget(m_statusLine, 1);
+    setStatusBar(bar);
+}
+
+void TForm2::createTimers()
+{
+    Timer2 = timer("Timer2", kBrowserRetryInterval, false, this);
+    connect(Timer2, &QTimer::timeout, this, &TForm2::Timer2Timer);
+    TimerRun = timer("TimerRun", kStreetViewInterval, false, this);
+    TimUpdateRun = timer("TimUpdateRun", kSnapshotDelay, true, this);
+    TimerRun2 = timer("TimerRun2", kPhotoInterval, true, this);
+}
+
+void TForm2::connectDeviceLink()
+{
+    m_deviceLink = new device::DeviceLink(*this, this);
+    connect(dxBarClear, &QAction::triggered, m_deviceLink, &device::DeviceLink::dxBarClearClick);
+    connect(ButUpl, &QAction::triggered, m_deviceLink, &device::DeviceLink::ButUplClick);
+    connect(dxBarButShow, &QAction::triggered, m_deviceLink,
+            &device::DeviceLink::dxBarButShowClick);
+}
+
+} // namespace app

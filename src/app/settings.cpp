@@ -1,0 +1,84 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "settings.h"
+
+#include <QSettings>
+
+#include <optional>
+
+namespace app {
+namespace {
+
+std::optional<QString> readText(const QVariant &stored)
+{
+    if (stored.typeId() != QMetaType::QString)
+        return std::nullopt;
+    return stored.toString();
+}
+
+// A Dword is written as a signed 32-bit number; anything else (a text that is not a
+// number, a number outside 32 bits, a list) is of the wrong kind.
+std::optional<qint64> readDword(const QVariant &stored)
+{
+    if (stored.typeId() == QMetaType::Int)
+        return stored.toInt();
+    if (stored.typeId() != QMetaType::QString)
+        return std::nullopt;
+    bool ok = false;
+    const int value = stored.toString().toInt(&ok);
+    if (!ok)
+        return std::nullopt;
+    return value;
+}
+
+QString wrongKindText(const char *name)
+{
+    return QStringLiteral("Сохранённое значение «%1» имеет неверный тип, взято значение по умолчанию")
+        .arg(QLatin1String(name));
+}
+
+} // namespace
+
+QString Settings::defaultHost()
+{
+    const QString fromEnvironment = qEnvironmentVariable(kDefaultHostVariable);
+    return fromEnvironment.isEmpty() ? QString::fromLatin1(kFactoryHost) : fromEnvironment;
+}
+
+QStringList Settings::LoadFromRegistry()
+{
+    QSettings store;
+    QStringList problems;
+    for (const Definition &definition : kDefinitions) {
+        if (!store.contains(QLatin1String(definition.name)))
+            continue;
+        const QVariant stored = store.value(QLatin1String(definition.name));
+        bool read = false;
+        if (definition.kind == Kind::Text) {
+            if (const auto text = readText(stored)) {
+                edHost = *text;
+                read = true;
+            }
+        } else if (const auto number = readDword(stored)) {
+            imcnt = *number;
+            read = true;
+        }
+        if (!read)
+            problems << wrongKindText(definition.name);
+    }
+    return problems;
+}
+
+void Settings::SaveToRegistry() const
+{
+    QSettings store;
+    for (const Definition &definition : kDefinitions) {
+        const QString name = QLatin1String(definition.name);
+        if (definition.key == Key::Host)
+            store.setValue(name, edHost);
+        else
+            store.setValue(name, static_cast<qint32>(static_cast<quint32>(imcnt)));
+    }
+    store.sync();
+}
+
+} // namespace app
