@@ -5,9 +5,6 @@
 
 #include "picture_files.h"
 
-#include <QBuffer>
-#include <QImageWriter>
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -16,18 +13,6 @@
 
 namespace intake {
 namespace {
-
-QByteArray progressiveJpeg()
-{
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, "JPG");
-    writer.setProgressiveScanWrite(true);
-    if (!writer.write(test::noisePicture(64, 48)))
-        qFatal("Qt cannot write a progressive JPEG");
-    return bytes;
-}
 
 struct SourceCase {
     const char *fileName;
@@ -82,7 +67,7 @@ INSTANTIATE_TEST_SUITE_P(
     Formats, DamagedFiles,
     testing::Values(SourceCase{"a.bmp", [] { return noise("BMP"); }},
                     SourceCase{"a.jpg", [] { return noise("JPG"); }},
-                    SourceCase{"progressive.jpg", progressiveJpeg},
+                    SourceCase{"progressive.jpg", [] { return test::progressiveJpeg(test::noisePicture(64, 48)); }},
                     SourceCase{"cmyk.jpg", [] { return test::adobeCmykJpeg(64, 48, 10, 200, 30, 5); }},
                     SourceCase{"a.png", [] { return noise("PNG"); }},
                     SourceCase{"a.gif", test::redGif},

@@ -313,9 +313,11 @@ TEST_F(LoadPanelPictureTest, TransparentPixelsKeepTheirOwnColour)
 struct JpegCropCase {
     int width, height;
     bool crop;
+    bool progressive = false;
     friend std::ostream &operator<<(std::ostream &out, const JpegCropCase &c)
     {
-        return out << c.width << "x" << c.height << (c.crop ? " crop" : " fit");
+        return out << c.width << "x" << c.height << (c.crop ? " crop" : " fit")
+                   << (c.progressive ? " progressive" : "");
     }
 };
 
@@ -338,7 +340,8 @@ QImage smoothPicture(int width, int height)
 TEST_P(JpegMatchesFullDecode, WithinRoundingOfIdct)
 {
     const JpegCropCase &c = GetParam();
-    const QByteArray jpeg = encode(smoothPicture(c.width, c.height), "JPG", 90);
+    const QImage picture = smoothPicture(c.width, c.height);
+    const QByteArray jpeg = c.progressive ? test::progressiveJpeg(picture) : encode(picture, "JPG", 90);
     QImage decoded;
     ASSERT_TRUE(decoded.loadFromData(jpeg, "JPG"));
     auto streamed = LoadPanelPicture(folder.write("photo.jpg", jpeg), c.crop, kBlue);
@@ -357,6 +360,7 @@ INSTANTIATE_TEST_SUITE_P(Placements, JpegMatchesFullDecode,
                          testing::Values(JpegCropCase{1700, 1250, true},  // reduced, columns cut
                                          JpegCropCase{1250, 1700, true},  // reduced, rows cut
                                          JpegCropCase{1250, 1700, false}, // reduced whole
+                                         JpegCropCase{1700, 1250, true, true},
                                          JpegCropCase{700, 500, true}));  // enlarged and cut
 
 } // namespace

@@ -3,6 +3,7 @@
 
 #include <QBuffer>
 #include <QFile>
+#include <QImageWriter>
 
 #include <cstdio> // jpeglib.h needs FILE
 #include <cstdlib>
@@ -29,6 +30,19 @@ QByteArray encode(const QImage &image, const char *format, int quality)
     buffer.open(QIODevice::WriteOnly);
     if (!image.save(&buffer, format, quality))
         qFatal("Qt cannot write %s", format);
+    return bytes;
+}
+
+QByteArray progressiveJpeg(const QImage &image)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "JPG");
+    writer.setProgressiveScanWrite(true);
+    writer.setQuality(90);
+    if (!writer.write(image))
+        qFatal("Qt cannot write a progressive JPEG");
     return bytes;
 }
 

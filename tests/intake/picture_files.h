@@ -27,6 +27,9 @@ private:
 // The bytes of `image` saved by Qt in `format` ("BMP", "PNG", "JPG", ...).
 QByteArray encode(const QImage &image, const char *format, int quality = -1);
 
+// `image` as a progressive JPEG, which libjpeg decodes from a whole-picture buffer.
+QByteArray progressiveJpeg(const QImage &image);
+
 QImage solidPicture(int width, int height, QColor colour);
 
 // Qt writes no GIF: a 1 x 1 picture of one red pixel, made by hand.
