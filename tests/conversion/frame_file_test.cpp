@@ -8,10 +8,49 @@
 #include <iterator>
 #include <vector>
 
+#ifdef __linux__
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+#endif
+
 namespace conversion {
 namespace {
 
 namespace fs = std::filesystem;
+
+// Root may write into a directory without write permission, but not into an
+// immutable one. False where the file system has no such flag.
+bool setImmutable(const fs::path &dir, bool immutable)
+{
+#ifdef __linux__
+    const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY);
+    if (fd < 0)
+        return false;
+    int flags = 0;
+    bool ok = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    if (ok) {
+        flags = immutable ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
+        ok = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    }
+    ::close(fd);
+    return ok;
+#else
+    (void)dir;
+    (void)immutable;
+    return false;
+#endif
+}
+
+bool canCreateFileIn(const fs::path &dir)
+{
+    const fs::path probe = dir / "probe";
+    const bool created = std::ofstream(probe).is_open();
+    std::error_code ignored;
+    fs::remove(probe, ignored);
+    return created;
+}
 
 class SaveBytesToFileTest : public ::testing::Test {
 protected:
@@ -25,6 +64,7 @@ protected:
     }
     void TearDown() override
     {
+        setImmutable(m_dir, false);
         fs::permissions(m_dir, fs::perms::owner_all, fs::perm_options::add);
         fs::remove_all(m_dir);
     }
@@ -70,8 +110,8 @@ TEST_F(SaveBytesToFileTest, UnwritableDirectoryKeepsTheOldFile)
     const std::vector<std::uint8_t> old{1, 2, 3};
     ASSERT_TRUE(SaveBytesToFile(old, target.string()).ok());
     fs::permissions(m_dir, fs::perms::owner_read | fs::perms::owner_exec);
-    if (std::ofstream(m_dir / "probe").is_open())
-        GTEST_SKIP() << "this user may write into read-only directories";
+    if (canCreateFileIn(m_dir) && !(setImmutable(m_dir, true) && !canCreateFileIn(m_dir)))
+        GTEST_SKIP() << "no way to make a directory unwritable for this user here";
 
     const Status status = SaveBytesToFile(std::vector<std::uint8_t>(10, 9), target.string());
     ASSERT_FALSE(status.ok());
