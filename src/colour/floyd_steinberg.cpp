@@ -1,150 +1,341 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "floyd_steinberg.h"
 
-#include <algorithm>
+#include "simd_dispatch.h"
+
+#include <bit>
+#include <cstring>
 
 namespace colour {
 
 namespace {
 
-// One pixel's channels as blue, green, red and an unused lane, worked on together.
-// int16 holds every intermediate (|error| * 7 <= 1785), and the lanes map onto SSE2
-// or NEON; the compiler lowers them to scalar code elsewhere.
-using Lanes = std::int16_t __attribute__((vector_size(8)));
+// The channels of one pixel (blue, green, red, spare lane), or of two pixels from
+// two rows side by side, worked on together. int16 holds every intermediate
+// (7 * 255 at most); the lanes map onto SSE2 or NEON registers, and the compiler
+// lowers them to scalar code elsewhere.
+using OneRowLanes = std::int16_t __attribute__((vector_size(8)));
+using TwoRowLanes = std::int16_t __attribute__((vector_size(16)));
+using OneRowBytes = std::uint8_t __attribute__((vector_size(4)));
+using TwoRowBytes = std::uint8_t __attribute__((vector_size(8)));
 
-// Diffusion weights in sixteenths.
-constexpr std::int16_t kRight = 7;
-constexpr std::int16_t kBelowLeft = 3;
-constexpr std::int16_t kBelow = 5;
-constexpr std::int16_t kBelowRight = 1;
+template <int Rows>
+struct LaneTypes;
+template <>
+struct LaneTypes<1> {
+    using Lanes = OneRowLanes;
+    using Bytes = OneRowBytes;
+};
+template <>
+struct LaneTypes<2> {
+    using Lanes = TwoRowLanes;
+    using Bytes = TwoRowBytes;
+};
+template <int Rows>
+using Lanes = typename LaneTypes<Rows>::Lanes;
+template <int Rows>
+using PixelBytes = typename LaneTypes<Rows>::Bytes;
 
-// error * weight / 16, truncated toward zero (-49 / 16 = -3): an arithmetic shift
-// rounds down, so negative products are first lifted by 15.
-inline Lanes share(Lanes error, std::int16_t weight)
+template <int Rows>
+constexpr Lanes<Rows> splat(int v)
 {
-    const Lanes product = error * weight;
-    return (product + ((product >> 15) & 15)) >> 4;
+    Lanes<Rows> lanes{};
+    for (int i = 0; i < 4 * Rows; ++i)
+        lanes[i] = std::int16_t(v);
+    return lanes;
 }
 
-inline Lanes clampToByte(Lanes v)
+// error * weight / 16, truncated toward zero (-49 / 16 = -3), taken straight from
+// the pixel's value v and its quantisation mask m (all ones where the channel became
+// 255). The error is v - (m & 255); an arithmetic shift rounds down, so a negative
+// product is lifted by 15 first, and where the error is 0 (v = 255) the 15 is lost
+// in the shift. Together: (weight * v - (m & (255 * weight - 15))) >> 4. Working
+// from v rather than the error keeps the chain from one pixel to the next short.
+template <int Weight, int Rows>
+[[gnu::always_inline]] inline Lanes<Rows> share(Lanes<Rows> value, Lanes<Rows> mask)
 {
-    const Lanes zero{};
-    const Lanes full{255, 255, 255, 255};
+    return (value * std::int16_t(Weight) - (mask & splat<Rows>(255 * Weight - 15))) >> 4;
+}
+
+template <int Rows>
+[[gnu::always_inline]] inline Lanes<Rows> clampToByte(Lanes<Rows> v)
+{
+    const Lanes<Rows> zero{};
+    const Lanes<Rows> full = splat<Rows>(255);
     v = v < zero ? zero : v;
     return v > full ? full : v;
 }
 
-template <int BytesPerPixel>
-inline Lanes load(const std::uint8_t *pixel)
+// Blue, green and red as the low three bytes of a word: the fourth byte is neither
+// read nor written.
+[[gnu::always_inline]] inline std::uint64_t loadWord(const std::uint8_t *pixel)
 {
-    return Lanes{pixel[0], pixel[1], pixel[2], 0};
+    std::uint16_t blueGreen;
+    std::memcpy(&blueGreen, pixel, 2);
+    return blueGreen | std::uint64_t(pixel[2]) << 16;
 }
 
-// Writes blue, green and red only: the fourth byte is not ours.
-inline void store(std::uint8_t *pixel, Lanes v)
+[[gnu::always_inline]] inline void storeWord(std::uint8_t *pixel, std::uint32_t word)
 {
-    pixel[0] = std::uint8_t(v[0]);
-    pixel[1] = std::uint8_t(v[1]);
-    pixel[2] = std::uint8_t(v[2]);
+    const auto blueGreen = std::uint16_t(word);
+    std::memcpy(pixel, &blueGreen, 2);
+    pixel[2] = std::uint8_t(word >> 16);
 }
 
-inline Lanes quantise(Lanes v, bool blackAndWhite)
+constexpr bool kLittleEndian = std::endian::native == std::endian::little;
+using EightBytes = std::uint8_t __attribute__((vector_size(8)));
+
+// Pixel k of `pixels` into lanes 4k..4k+2. The bytes go through a general register:
+// the compiler's own widening of a small byte vector takes a detour through memory.
+template <int Rows>
+[[gnu::always_inline]] inline Lanes<Rows> load(std::uint8_t *const (&pixels)[Rows])
 {
-    if (blackAndWhite) {
-        const int grey = (v[0] + v[1] + v[2]) / 3;
-        const std::int16_t q = grey > 128 ? 255 : 0;
-        return Lanes{q, q, q, q};
+    if constexpr (kLittleEndian) {
+        std::uint64_t word = loadWord(pixels[0]);
+        if constexpr (Rows == 2)
+            word |= loadWord(pixels[1]) << 32;
+        const auto bytes = std::bit_cast<EightBytes>(word);
+        const EightBytes zero{};
+        if constexpr (Rows == 1) {
+            return std::bit_cast<Lanes<1>>(
+                __builtin_shufflevector(bytes, zero, 0, 8, 1, 9, 2, 10, 3, 11));
+        } else {
+            return std::bit_cast<Lanes<2>>(__builtin_shufflevector(
+                bytes, zero, 0, 8, 1, 9, 2, 10, 3, 11, 4, 12, 5, 13, 6, 14, 7, 15));
+        }
+    } else {
+        Lanes<Rows> lanes{};
+        for (int k = 0; k < Rows; ++k)
+            for (int c = 0; c < 3; ++c)
+                lanes[4 * k + c] = pixels[k][c];
+        return lanes;
     }
-    const Lanes threshold{128, 128, 128, 128};
-    return (v > threshold) & 255;
 }
 
-// The scan of one row. The pixel to the right and the three below are carried in
+template <int Rows>
+[[gnu::always_inline]] inline void store(std::uint8_t *const (&pixels)[Rows], Lanes<Rows> v)
+{
+    if constexpr (kLittleEndian) {
+        const auto bytes = __builtin_convertvector(v, PixelBytes<Rows>);
+        if constexpr (Rows == 1) {
+            storeWord(pixels[0], std::bit_cast<std::uint32_t>(bytes));
+        } else {
+            const auto word = std::bit_cast<std::uint64_t>(bytes);
+            storeWord(pixels[0], std::uint32_t(word));
+            storeWord(pixels[1], std::uint32_t(word >> 32));
+        }
+    } else {
+        for (int k = 0; k < Rows; ++k)
+            for (int c = 0; c < 3; ++c)
+                pixels[k][c] = std::uint8_t(v[4 * k + c]);
+    }
+}
+
+// All ones in the lanes that become 255.
+template <bool BlackAndWhite, int Rows>
+[[gnu::always_inline]] inline Lanes<Rows> quantisationMask(Lanes<Rows> v)
+{
+    if constexpr (BlackAndWhite) {
+        Lanes<Rows> mask{};
+        for (int k = 0; k < Rows; ++k) {
+            const int grey = (v[4 * k] + v[4 * k + 1] + v[4 * k + 2]) / 3;
+            for (int c = 0; c < 4; ++c)
+                mask[4 * k + c] = std::int16_t(grey > 128 ? -1 : 0);
+        }
+        return mask;
+    } else {
+        return v > splat<Rows>(128);
+    }
+}
+
+// Each pixel waits on the one before it, so one row alone runs at the speed of that
+// chain. A row needs the row above only two pixels ahead (pixel (x, y + 1) is final
+// once (x + 1, y) is done), so inside the picture two rows are scanned at once, the
+// lower one two pixels behind, in the two halves of the same registers.
+constexpr int kLag = 2;
+
+// The scan of Rows rows. The pixel to the right and the three below are carried in
 // registers and written once they are final. Each share is still clamped on its
 // own, as if written straight into the neighbour's bytes: a byte that saturates
 // loses the rest of that share.
-template <int BytesPerPixel>
-class RowScan {
+template <int Rows, int BytesPerPixel, bool BlackAndWhite, bool HasRowBelow>
+class Scan {
 public:
-    // `below` is nullptr on the last row.
-    RowScan(std::uint8_t *row, std::uint8_t *below, int width, bool blackAndWhite)
-        : m_row(row)
-        , m_below(below)
-        , m_width(width)
-        , m_blackAndWhite(blackAndWhite)
+    // Row k is the one `rows[k]` points at; `below[k]` is the row under it.
+    Scan(std::uint8_t *const (&rows)[Rows], std::uint8_t *const (&below)[Rows])
     {
-        if (below != nullptr)
-            m_belowHere = load<BytesPerPixel>(below);
+        for (int k = 0; k < Rows; ++k) {
+            m_row[k] = rows[k];
+            m_below[k] = below[k];
+        }
+        if constexpr (HasRowBelow)
+            m_belowHere = load<Rows>(m_below);
     }
 
+    // Two single-row scans continued as one, or one continued as two.
+    template <int OtherRows>
+    Scan(const Scan<OtherRows, BytesPerPixel, BlackAndWhite, HasRowBelow> &upper,
+         const Scan<OtherRows, BytesPerPixel, BlackAndWhite, HasRowBelow> &lower)
+        requires(Rows == 2 && OtherRows == 1)
+        : m_row{upper.m_row[0], lower.m_row[0]}
+        , m_below{upper.m_below[0], lower.m_below[0]}
+        , m_fromLeft(join(upper.m_fromLeft, lower.m_fromLeft))
+        , m_belowLeft(join(upper.m_belowLeft, lower.m_belowLeft))
+        , m_belowHere(join(upper.m_belowHere, lower.m_belowHere))
+    {
+    }
+    template <int OtherRows>
+    Scan(const Scan<OtherRows, BytesPerPixel, BlackAndWhite, HasRowBelow> &both, int half)
+        requires(Rows == 1 && OtherRows == 2)
+        : m_row{both.m_row[half]}
+        , m_below{both.m_below[half]}
+        , m_fromLeft(split(both.m_fromLeft, half))
+        , m_belowLeft(split(both.m_belowLeft, half))
+        , m_belowHere(split(both.m_belowHere, half))
+    {
+    }
+
+    // Row k at column x - kLag * k, with or without neighbours left and right.
+    template <bool HasLeft, bool HasRight>
     [[gnu::always_inline]] void visit(int x)
     {
-        std::uint8_t *pixel = m_row + x * BytesPerPixel;
-        const Lanes value = clampToByte(load<BytesPerPixel>(pixel) + m_fromLeft);
-        const Lanes next = quantise(value, m_blackAndWhite);
-        store(pixel, next);
-        const Lanes error = value - next;
-        m_fromLeft = share(error, kRight);
-        if (m_below == nullptr)
-            return;
-        std::uint8_t *under = m_below + x * BytesPerPixel;
-        if (x > 0) {
-            m_belowLeft = clampToByte(m_belowLeft + share(error, kBelowLeft));
-            store(under - BytesPerPixel, m_belowLeft);
+        std::uint8_t *pixels[Rows];
+        for (int k = 0; k < Rows; ++k)
+            pixels[k] = m_row[k] + (x - kLag * k) * BytesPerPixel;
+        const Lanes<Rows> value = clampToByte<Rows>(load<Rows>(pixels) + m_fromLeft);
+        const Lanes<Rows> mask = quantisationMask<BlackAndWhite, Rows>(value);
+        store<Rows>(pixels, mask & 255);
+        m_fromLeft = share<7, Rows>(value, mask);
+        if constexpr (HasRowBelow) {
+            std::uint8_t *under[Rows];
+            for (int k = 0; k < Rows; ++k)
+                under[k] = m_below[k] + (x - kLag * k) * BytesPerPixel;
+            if constexpr (HasLeft) {
+                std::uint8_t *underLeft[Rows];
+                for (int k = 0; k < Rows; ++k)
+                    underLeft[k] = under[k] - BytesPerPixel;
+                store<Rows>(underLeft, clampToByte<Rows>(m_belowLeft + share<3, Rows>(value, mask)));
+            }
+            const Lanes<Rows> belowHere = clampToByte<Rows>(m_belowHere + share<5, Rows>(value, mask));
+            if constexpr (HasRight) {
+                std::uint8_t *underRight[Rows];
+                for (int k = 0; k < Rows; ++k)
+                    underRight[k] = under[k] + BytesPerPixel;
+                m_belowLeft = belowHere;
+                m_belowHere = clampToByte<Rows>(load<Rows>(underRight) + share<1, Rows>(value, mask));
+            } else {
+                store<Rows>(under, belowHere);
+            }
         }
-        m_belowHere = clampToByte(m_belowHere + share(error, kBelow));
-        if (x + 1 < m_width) {
-            m_belowLeft = m_belowHere;
-            m_belowHere = clampToByte(load<BytesPerPixel>(under + BytesPerPixel) +
-                                      share(error, kBelowRight));
-        } else {
-            store(under, m_belowHere);
-        }
+    }
+
+    [[gnu::always_inline]] void visitFirst(int width)
+    {
+        if (width == 1)
+            visit<false, false>(0);
+        else
+            visit<false, true>(0);
+    }
+    [[gnu::always_inline]] void visitInner(int x) { visit<true, true>(x); }
+    [[gnu::always_inline]] void visitLast(int width)
+    {
+        if (width > 1)
+            visit<true, false>(width - 1);
+    }
+
+    [[gnu::always_inline]] void visitRow(int width)
+    {
+        visitFirst(width);
+        for (int x = 1; x < width - 1; ++x)
+            visitInner(x);
+        visitLast(width);
     }
 
 private:
-    std::uint8_t *m_row;
-    std::uint8_t *m_below;
-    int m_width;
-    bool m_blackAndWhite;
-    Lanes m_fromLeft{};  // share for pixel x from pixel x - 1
-    Lanes m_belowLeft{}; // pixel (x - 1, y + 1) so far
-    Lanes m_belowHere{}; // pixel (x, y + 1) so far
+    template <int, int, bool, bool>
+    friend class Scan;
+
+    static Lanes<2> join(Lanes<1> a, Lanes<1> b)
+    {
+        return __builtin_shufflevector(a, b, 0, 1, 2, 3, 4, 5, 6, 7);
+    }
+    static Lanes<1> split(Lanes<2> v, int half)
+    {
+        return half == 0 ? __builtin_shufflevector(v, v, 0, 1, 2, 3)
+                         : __builtin_shufflevector(v, v, 4, 5, 6, 7);
+    }
+
+    std::uint8_t *m_row[Rows];
+    std::uint8_t *m_below[Rows];
+    Lanes<Rows> m_fromLeft{};  // share for pixel x from pixel x - 1
+    Lanes<Rows> m_belowLeft{}; // pixel (x - 1, y + 1) so far
+    Lanes<Rows> m_belowHere{}; // pixel (x, y + 1) so far
 };
 
-// Each pixel waits on the one before it, so a single row runs at the speed of that
-// chain. A row needs only the row above to be two pixels ahead (pixel (x, y + 1)
-// is final once (x + 1, y) is done), so rows are scanned in pairs, the lower one two
-// pixels behind, giving the processor two independent chains.
-constexpr int kLag = 2;
-
-template <int BytesPerPixel>
-void ditherRowPair(const PixelView &picture, int y, bool blackAndWhite)
+// Rows y and y + 1, both with a row below them: one pass with the lower row two
+// pixels behind, the ragged ends done row by row.
+template <int BytesPerPixel, bool BlackAndWhite>
+[[gnu::always_inline]] inline void ditherRowPair(const PixelView &picture, int y)
 {
+    using Single = Scan<1, BytesPerPixel, BlackAndWhite, true>;
+    using Double = Scan<2, BytesPerPixel, BlackAndWhite, true>;
     const int w = picture.width;
-    std::uint8_t *belowPair = y + 2 < picture.height ? picture.row(y + 2) : nullptr;
-    RowScan<BytesPerPixel> upper(picture.row(y), picture.row(y + 1), w, blackAndWhite);
-    RowScan<BytesPerPixel> lower(picture.row(y + 1), belowPair, w, blackAndWhite);
-    for (int x = 0; x < kLag && x < w; ++x)
-        upper.visit(x);
-    for (int x = kLag; x < w; ++x) {
-        upper.visit(x);
-        lower.visit(x - kLag);
+    std::uint8_t *const upperRows[1] = {picture.row(y)};
+    std::uint8_t *const upperBelow[1] = {picture.row(y + 1)};
+    std::uint8_t *const lowerBelow[1] = {picture.row(y + 2)};
+    Single upper(upperRows, upperBelow);
+    Single lower(upperBelow, lowerBelow);
+    if (w < 2 * kLag + 1) {
+        upper.visitRow(w);
+        lower.visitRow(w);
+        return;
     }
-    for (int x = std::max(w - kLag, 0); x < w; ++x)
-        lower.visit(x);
+    upper.visitFirst(w);
+    upper.visitInner(1);
+    lower.visitFirst(w);
+    upper.visitInner(2);
+    Double both(upper, lower);
+    for (int x = 3; x < w - 1; ++x)
+        both.visitInner(x);
+    upper = Single(both, 0);
+    lower = Single(both, 1);
+    upper.visitLast(w);
+    lower.visitInner(w - 3);
+    lower.visitInner(w - 2);
+    lower.visitLast(w);
 }
 
-template <int BytesPerPixel>
-void ditherPicture(const PixelView &picture, bool blackAndWhite)
+template <int BytesPerPixel, bool BlackAndWhite>
+[[gnu::always_inline]] inline void ditherPicture(const PixelView &picture)
 {
+    const int h = picture.height;
     int y = 0;
-    for (; y + 1 < picture.height; y += 2)
-        ditherRowPair<BytesPerPixel>(picture, y, blackAndWhite);
-    if (y < picture.height) {
-        RowScan<BytesPerPixel> last(picture.row(y), nullptr, picture.width, blackAndWhite);
-        for (int x = 0; x < picture.width; ++x)
-            last.visit(x);
+    for (; y + 2 < h; y += 2)
+        ditherRowPair<BytesPerPixel, BlackAndWhite>(picture, y);
+    for (; y + 1 < h; ++y) {
+        std::uint8_t *const rows[1] = {picture.row(y)};
+        std::uint8_t *const below[1] = {picture.row(y + 1)};
+        Scan<1, BytesPerPixel, BlackAndWhite, true>(rows, below).visitRow(picture.width);
+    }
+    std::uint8_t *const last[1] = {picture.row(h - 1)};
+    std::uint8_t *const none[1] = {nullptr};
+    Scan<1, BytesPerPixel, BlackAndWhite, false>(last, none).visitRow(picture.width);
+}
+
+// Three-operand AVX encodings save the register copies SSE2 needs.
+PALIMAR_VECTOR_CLONES
+void ditherAnyPicture(const PixelView &picture, bool blackAndWhite)
+{
+    if (picture.bytesPerPixel == 3) {
+        if (blackAndWhite)
+            ditherPicture<3, true>(picture);
+        else
+            ditherPicture<3, false>(picture);
+    } else {
+        if (blackAndWhite)
+            ditherPicture<4, true>(picture);
+        else
+            ditherPicture<4, false>(picture);
     }
 }
 
@@ -154,10 +345,7 @@ void FloydSteinbergDither(PixelView picture, bool blackAndWhite)
 {
     if (picture.empty())
         return;
-    if (picture.bytesPerPixel == 3)
-        ditherPicture<3>(picture, blackAndWhite);
-    else
-        ditherPicture<4>(picture, blackAndWhite);
+    ditherAnyPicture(picture, blackAndWhite);
 }
 
 } // namespace colour
