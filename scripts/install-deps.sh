@@ -11,7 +11,7 @@ packages=(
   qt6-image-formats-plugins qt6-qpa-plugins libgl-dev
   libjpeg62-turbo-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  python3 xvfb xauth fonts-dejavu-core time
+  python3 xvfb xauth fonts-dejavu-core time xdotool imagemagick
 )
 
 missing=()

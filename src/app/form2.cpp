@@ -58,7 +58,6 @@ void TForm2::FormCreate()
     FCanClose = false;
     FClosing = false;
     FScale = 1.0;
-    Image1->setGeometry(QRect(QPoint(0, 0), panelSize()));
 }
 
 void TForm2::showEvent(QShowEvent *event)

@@ -79,6 +79,27 @@ public:
     void showInPreview(const QImage &picture);
 
     // --- What the picture sources and the run mode use.
+    // The menu items, actions, timers and switches they drive; the actions and menu
+    // items do nothing until they are connected.
+    struct SourceControls {
+        QAction *Action1;
+        QAction *Action2;
+        QAction *Action3;
+        QAction *Action4;
+        QAction *fotarin1;
+        QAction *vistrel1;
+        QTimer *TimerRun;
+        QTimer *TimUpdateRun;
+        QTimer *TimerRun2;
+        QCheckBox *cxBar60s;
+        QPushButton *cxButton4;
+        QPlainTextEdit *cxLog;
+    };
+    SourceControls sourceControls() const
+    {
+        return {Action1, Action2,  Action3,      Action4,   fotarin1,  vistrel1,
+                TimerRun, TimUpdateRun, TimerRun2, cxBar60s, cxButton4, cxLog};
+    }
     qint64 photoId() const { return imcnt; }
     void setPhotoId(qint64 id) { imcnt = id; }
     void clearStopRequest() { flstop = false; }

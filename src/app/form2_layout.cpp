@@ -277,6 +277,8 @@ QWidget *TForm2::createRightColumn()
     // Holds the preview at a free position and size, clipped to this panel.
     auto *previewArea = new QWidget(Panel4);
     Image1 = named(new PictureBox(false, previewArea), "Image1");
+    // The preview starts out as large as Panel4 at design time.
+    Image1->setGeometry(0, 0, kRightColumnWidth, kPreviewPanelHeight);
     Image1->installEventFilter(this);
     previewLayout->addWidget(previewArea, 1);
     previewLayout->addWidget(createOptionStrip());
