@@ -5,6 +5,7 @@
 #include "colour/floyd_steinberg.h"
 #include "colour/palette.h"
 #include "colour/riemersma_dither.h"
+#include "colour/riemersma_paths.h"
 #include "colour/rotate_quarter_turn.h"
 #include "colour/threshold_dither.h"
 
@@ -117,6 +118,15 @@ void BM_RiemersmaDither(benchmark::State &state)
                 [&](colour::PixelView view) { colour::RiemersmaDither(view, blackAndWhite); });
 }
 BENCHMARK(BM_RiemersmaDither)->ArgName("bw")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", fastest);
+
+// The build used where the processor has no fused multiply-add.
+void BM_RiemersmaDitherPortable(benchmark::State &state)
+{
+    runOnCopies(state, [&](colour::PixelView view) {
+        colour::detail::riemersmaDitherPortable(view, false);
+    });
+}
+BENCHMARK(BM_RiemersmaDitherPortable)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", fastest);
 
 void BM_ThresholdDither(benchmark::State &state)
 {

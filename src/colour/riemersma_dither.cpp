@@ -7,8 +7,13 @@
 #include <array>
 #include <bit>
 #include <cassert>
+#include <cfloat>
 #include <cmath>
 #include <vector>
+
+// Frames must come out the same on every machine: float arithmetic has to be done
+// in float, not in a wider format (as x87 code would).
+static_assert(FLT_EVAL_METHOD == 0, "float expressions must be evaluated in float");
 
 namespace colour {
 

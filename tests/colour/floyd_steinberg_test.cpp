@@ -5,12 +5,96 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace colour {
 namespace {
 
 using test::Picture;
+
+// The diffusion as plainly as it can be written, each share added into the
+// neighbour's bytes and clamped there. The routine under test keeps neighbours in
+// registers and runs rows in pairs, and must agree with this to the bit.
+void slowFloydSteinberg(PixelView picture, bool blackAndWhite)
+{
+    const int w = picture.width;
+    const int h = picture.height;
+    const int bpp = picture.bytesPerPixel;
+    const auto addTo = [&](int x, int y, int channel, int amount) {
+        std::uint8_t &byte = picture.row(y)[x * bpp + channel];
+        byte = std::uint8_t(std::clamp(int(byte) + amount, 0, 255));
+    };
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            std::uint8_t *p = picture.row(y) + x * bpp;
+            int next[3];
+            if (blackAndWhite) {
+                const int grey = (p[0] + p[1] + p[2]) / 3;
+                next[0] = next[1] = next[2] = grey > 128 ? 255 : 0;
+            } else {
+                for (int c = 0; c < 3; ++c)
+                    next[c] = p[c] > 128 ? 255 : 0;
+            }
+            int error[3];
+            for (int c = 0; c < 3; ++c) {
+                error[c] = p[c] - next[c];
+                p[c] = std::uint8_t(next[c]);
+            }
+            for (int c = 0; c < 3; ++c) {
+                if (x < w - 1)
+                    addTo(x + 1, y, c, error[c] * 7 / 16);
+                if (x > 0 && y < h - 1)
+                    addTo(x - 1, y + 1, c, error[c] * 3 / 16);
+                if (y < h - 1)
+                    addTo(x, y + 1, c, error[c] * 5 / 16);
+                if (x < w - 1 && y < h - 1)
+                    addTo(x + 1, y + 1, c, error[c] * 1 / 16);
+            }
+        }
+}
+
+struct SizeCase {
+    int width;
+    int height;
+    int bytesPerPixel;
+    bool blackAndWhite;
+};
+
+void PrintTo(const SizeCase &c, std::ostream *os)
+{
+    *os << c.width << "x" << c.height << "@" << c.bytesPerPixel << (c.blackAndWhite ? " bw" : "");
+}
+
+class FloydSteinbergReferenceTest : public ::testing::TestWithParam<SizeCase> {};
+
+// Every width and height around the edges of the row pairing, on noise.
+TEST_P(FloydSteinbergReferenceTest, MatchesPlainDiffusionExactly)
+{
+    const SizeCase &c = GetParam();
+    Picture fast(c.width, c.height, c.bytesPerPixel);
+    fast.randomise(std::uint32_t(c.width * 1000 + c.height));
+    Picture slow = fast;
+    FloydSteinbergDither(fast.view(), c.blackAndWhite);
+    slowFloydSteinberg(slow.view(), c.blackAndWhite);
+    ASSERT_EQ(fast.bytes(), slow.bytes()); // includes the fourth bytes and row padding
+}
+
+std::vector<SizeCase> referenceSizes()
+{
+    std::vector<SizeCase> sizes;
+    for (int width : {1, 2, 3, 4, 5, 6, 7, 33})
+        for (int height : {1, 2, 3, 4, 5, 8})
+            sizes.push_back({width, height, (width + height) % 2 == 0 ? 4 : 3, false});
+    for (const bool blackAndWhite : {false, true})
+        for (const int bytesPerPixel : {3, 4}) {
+            sizes.push_back({64, 41, bytesPerPixel, blackAndWhite});
+            sizes.push_back({5, 6, bytesPerPixel, blackAndWhite});
+        }
+    return sizes;
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, FloydSteinbergReferenceTest, ::testing::ValuesIn(referenceSizes()));
 
 // A small picture given by its red channel, row by row; green and blue stay 0 and so
 // carry no error. `expected` is the red channel after the run, worked out by hand.
