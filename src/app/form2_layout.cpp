@@ -95,6 +95,16 @@ QWidget *panel(const char *name, QWidget *parent)
     return named(new QWidget(parent), name);
 }
 
+// A panel whose whole area is one splitter.
+QSplitter *fillWithSplitter(QWidget *panel, const char *name, Qt::Orientation orientation)
+{
+    auto *layout = new QHBoxLayout(panel);
+    layout->setContentsMargins(0, 0, 0, 0);
+    QSplitter *result = splitter(name, orientation, panel);
+    layout->addWidget(result);
+    return result;
+}
+
 void whiteText(QWidget *widget)
 {
     QPalette colours = widget->palette();
@@ -231,10 +241,7 @@ void TForm2::createBar()
 QWidget *TForm2::createCentre()
 {
     QWidget *centre = panel("cxPageControl1", this);
-    auto *layout = new QVBoxLayout(centre);
-    layout->setContentsMargins(0, 0, 0, 0);
-    auto *browserAndLog = splitter("cxSplitter4", Qt::Vertical, centre);
-    layout->addWidget(browserAndLog);
+    QSplitter *browserAndLog = fillWithSplitter(centre, "cxSplitter4", Qt::Vertical);
 
     CEFWindowParent1 = named(new BrowserHost(browserAndLog), "CEFWindowParent1");
     connect(CEFWindowParent1, &BrowserHost::browserCreated, this, &TForm2::Chromium1AfterCreated);
@@ -265,10 +272,7 @@ QWidget *TForm2::createCentre()
 QWidget *TForm2::createRightColumn()
 {
     QWidget *column = panel("Panel2", this);
-    auto *layout = new QVBoxLayout(column);
-    layout->setContentsMargins(0, 0, 0, 0);
-    auto *previewAndHalves = splitter("cxSplitter3", Qt::Vertical, column);
-    layout->addWidget(previewAndHalves);
+    QSplitter *previewAndHalves = fillWithSplitter(column, "cxSplitter3", Qt::Vertical);
 
     Panel4 = panel("Panel4", previewAndHalves);
     auto *previewLayout = new QVBoxLayout(Panel4);
@@ -285,9 +289,7 @@ QWidget *TForm2::createRightColumn()
     previewAndHalves->addWidget(Panel4);
 
     QWidget *halves = panel("Panel3", previewAndHalves);
-    auto *halvesLayout = new QHBoxLayout(halves);
-    halvesLayout->setContentsMargins(0, 0, 0, 0);
-    auto *halvesSplitter = splitter("cxSplitter2", Qt::Horizontal, halves);
+    QSplitter *halvesSplitter = fillWithSplitter(halves, "cxSplitter2", Qt::Horizontal);
     Image2 = named(new PictureBox(true, halvesSplitter), "Image2");
     Image3 = named(new PictureBox(true, halvesSplitter), "Image3");
     halvesSplitter->addWidget(Image2);
@@ -295,7 +297,6 @@ QWidget *TForm2::createRightColumn()
     halvesSplitter->setSizes({kLeftHalfWidth, kRightColumnWidth - kLeftHalfWidth - kSplitterWidth});
     connect(Image2, &PictureBox::clicked, this, &TForm2::Image2Click);
     connect(Image3, &PictureBox::clicked, this, &TForm2::Image3Click);
-    halvesLayout->addWidget(halvesSplitter);
     previewAndHalves->addWidget(halves);
     previewAndHalves->setSizes({kPreviewPanelHeight, kClientSize.height() - kPreviewPanelHeight});
     return column;
