@@ -96,33 +96,19 @@ std::vector<SizeCase> referenceSizes()
 
 INSTANTIATE_TEST_SUITE_P(Sizes, FloydSteinbergReferenceTest, ::testing::ValuesIn(referenceSizes()));
 
-// A small picture given by its red channel, row by row; green and blue stay 0 and so
-// carry no error. `expected` is the red channel after the run, worked out by hand.
-struct RedCase {
-    const char *name;
-    int width;
-    int height;
-    std::vector<int> reds;
-    std::vector<int> expected;
-};
-
-void PrintTo(const RedCase &c, std::ostream *os) { *os << c.name; }
+using test::RedCase;
 
 class FloydSteinbergRedTest : public ::testing::TestWithParam<RedCase> {};
 
 TEST_P(FloydSteinbergRedTest, GivesHandWorkedResult)
 {
-    const RedCase &c = GetParam();
     for (const int bytesPerPixel : {3, 4}) {
-        Picture picture(c.width, c.height, bytesPerPixel);
-        for (int i = 0; i < c.width * c.height; ++i)
-            picture.set(i % c.width, i / c.width, c.reds[std::size_t(i)], 0, 0);
-        FloydSteinbergDither(picture.view(), false);
-        std::vector<int> reds;
-        for (int i = 0; i < c.width * c.height; ++i)
-            reds.push_back(picture.red(i % c.width, i / c.width));
-        EXPECT_EQ(reds, c.expected) << bytesPerPixel << " bytes a pixel";
-        EXPECT_TRUE(picture.untouchedOutsidePixels());
+        bool untouched = false;
+        const std::vector<int> reds = test::redsAfter(
+            GetParam(), bytesPerPixel,
+            [](PixelView view) { FloydSteinbergDither(view, false); }, untouched);
+        EXPECT_EQ(reds, GetParam().expected) << bytesPerPixel << " bytes a pixel";
+        EXPECT_TRUE(untouched);
     }
 }
 
@@ -161,10 +147,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(FloydSteinbergDither, FullChannelsComeOutUnchanged)
 {
-    Picture picture(17, 9);
-    for (int y = 0; y < 9; ++y)
-        for (int x = 0; x < 17; ++x)
-            picture.set(x, y, (x & 1) * 255, (y & 1) * 255, ((x + y) % 3 == 0) * 255);
+    Picture picture = test::fullChannelPicture(17, 9);
     const std::vector<std::uint8_t> before = picture.bytes();
     FloydSteinbergDither(picture.view(), false);
     EXPECT_EQ(picture.bytes(), before);
@@ -186,9 +169,7 @@ TEST(FloydSteinbergDither, BlackAndWhiteUsesTheChannelMean)
     Picture picture(1, 1);
     picture.set(0, 0, 200, 100, 20); // mean 106
     FloydSteinbergDither(picture.view(), true);
-    EXPECT_EQ(picture.red(0, 0), 0);
-    EXPECT_EQ(picture.green(0, 0), 0);
-    EXPECT_EQ(picture.blue(0, 0), 0);
+    EXPECT_TRUE(picture.hasColour(0, 0, 0, 0, 0));
 }
 
 TEST(FloydSteinbergDither, BlackAndWhiteLeavesOnlyBlackAndWhite)

@@ -144,31 +144,20 @@ INSTANTIATE_TEST_SUITE_P(
                       ReferenceCase{160, 120, 4, true, true, 12},
                       ReferenceCase{300, 41, 3, false, true, 13}));
 
-// Small pictures given by their red channel, row by row (green and blue 0), and the
-// red channel after the run, worked out by hand.
-struct RedCase {
-    const char *name;
-    int width;
-    int height;
-    std::vector<int> reds;
-    std::vector<int> expected;
-};
-
-void PrintTo(const RedCase &c, std::ostream *os) { *os << c.name; }
+using test::RedCase;
 
 class RiemersmaRedTest : public ::testing::TestWithParam<RedCase> {};
 
 TEST_P(RiemersmaRedTest, GivesHandWorkedResult)
 {
-    const RedCase &c = GetParam();
-    Picture picture(c.width, c.height);
-    for (int i = 0; i < c.width * c.height; ++i)
-        picture.set(i % c.width, i / c.width, c.reds[std::size_t(i)], 0, 0);
-    RiemersmaDither(picture.view(), false);
-    std::vector<int> reds;
-    for (int i = 0; i < c.width * c.height; ++i)
-        reds.push_back(picture.red(i % c.width, i / c.width));
-    EXPECT_EQ(reds, c.expected);
+    for (const int bytesPerPixel : {3, 4}) {
+        bool untouched = false;
+        const std::vector<int> reds = test::redsAfter(
+            GetParam(), bytesPerPixel, [](PixelView view) { RiemersmaDither(view, false); },
+            untouched);
+        EXPECT_EQ(reds, GetParam().expected) << bytesPerPixel << " bytes a pixel";
+        EXPECT_TRUE(untouched);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -207,10 +196,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(RiemersmaDither, FullChannelsComeOutUnchanged)
 {
-    Picture picture(13, 7);
-    for (int y = 0; y < 7; ++y)
-        for (int x = 0; x < 13; ++x)
-            picture.set(x, y, (x & 1) * 255, (y & 1) * 255, ((x + y) % 3 == 0) * 255);
+    Picture picture = test::fullChannelPicture(13, 7);
     const std::vector<std::uint8_t> before = picture.bytes();
     RiemersmaDither(picture.view(), false);
     EXPECT_EQ(picture.bytes(), before);
@@ -221,9 +207,7 @@ TEST(RiemersmaDither, BlackAndWhiteTurnsPureRedBlack)
     Picture picture(1, 1);
     picture.set(0, 0, 255, 0, 0); // mean 85
     RiemersmaDither(picture.view(), true);
-    EXPECT_EQ(picture.red(0, 0), 0);
-    EXPECT_EQ(picture.green(0, 0), 0);
-    EXPECT_EQ(picture.blue(0, 0), 0);
+    EXPECT_TRUE(picture.hasColour(0, 0, 0, 0, 0));
 }
 
 TEST(RiemersmaDither, EmptyPictureIsLeftAlone)

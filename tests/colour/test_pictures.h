@@ -4,6 +4,7 @@
 #include "colour/pixel_view.h"
 
 #include <cstdint>
+#include <ostream>
 #include <random>
 #include <vector>
 
@@ -57,6 +58,10 @@ public:
             for (int x = 0; x < m_width; ++x)
                 set(x, y, byte(engine), byte(engine), byte(engine));
     }
+    bool hasColour(int x, int y, int red, int green, int blue)
+    {
+        return this->red(x, y) == red && this->green(x, y) == green && this->blue(x, y) == blue;
+    }
     int red(int x, int y) { return pixel(x, y)[2]; }
     int green(int x, int y) { return pixel(x, y)[1]; }
     int blue(int x, int y) { return pixel(x, y)[0]; }
@@ -103,5 +108,45 @@ private:
     std::ptrdiff_t m_stride;
     std::vector<std::uint8_t> m_bytes;
 };
+
+// Every channel 0 or 255, all eight colours mixed: nothing for a dithering routine to
+// change.
+inline Picture fullChannelPicture(int width, int height)
+{
+    Picture picture(width, height);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            picture.set(x, y, (x & 1) * 255, (y & 1) * 255, ((x + y) % 3 == 0) * 255);
+    return picture;
+}
+
+// A small picture given by its red channel, row by row (green and blue 0, so they
+// carry no error), and the red channel after the run, worked out by hand.
+struct RedCase {
+    const char *name;
+    int width;
+    int height;
+    std::vector<int> reds;
+    std::vector<int> expected;
+};
+
+inline void PrintTo(const RedCase &c, std::ostream *os) { *os << c.name; }
+
+// The red channel after `dither` has run on the case's picture. The picture's bytes
+// outside the pixels' blue, green and red must come out untouched.
+template <typename Dither>
+std::vector<int> redsAfter(const RedCase &c, int bytesPerPixel, Dither dither,
+                           bool &untouchedOutsidePixels)
+{
+    Picture picture(c.width, c.height, bytesPerPixel);
+    for (int i = 0; i < c.width * c.height; ++i)
+        picture.set(i % c.width, i / c.width, c.reds[std::size_t(i)], 0, 0);
+    dither(picture.view());
+    std::vector<int> reds;
+    for (int i = 0; i < c.width * c.height; ++i)
+        reds.push_back(picture.red(i % c.width, i / c.width));
+    untouchedOutsidePixels = picture.untouchedOutsidePixels();
+    return reds;
+}
 
 } // namespace colour::test

@@ -78,10 +78,7 @@ INSTANTIATE_TEST_SUITE_P(Levels, OrderedUniformTest,
 
 TEST(OrderedThreshold, FullChannelsComeOutUnchanged)
 {
-    Picture picture(9, 6);
-    for (int y = 0; y < 6; ++y)
-        for (int x = 0; x < 9; ++x)
-            picture.set(x, y, (x & 1) * 255, (y & 1) * 255, ((x + y) % 3 == 0) * 255);
+    Picture picture = test::fullChannelPicture(9, 6);
     const std::vector<std::uint8_t> before = picture.bytes();
     ThresholdRandom random(1);
     ThresholdDither(picture.view(), kOrderedThreshold, random);
