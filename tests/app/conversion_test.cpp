@@ -107,14 +107,33 @@ private slots:
         QCOMPARE(finished.count(), 1);
     }
 
-    void stopRequestEndsTheNamedRun()
+    // Escape right after the start: the file entry still steps its progress to the
+    // last tenth row, the named entry stops where it saw the request.
+    void escapeStopsTheRun_data()
     {
+        QTest::addColumn<bool>("chosenFile");
+        QTest::newRow("N4Click") << true;
+        QTest::newRow("imPaint") << false;
+    }
+    void escapeStopsTheRun()
+    {
+        QFETCH(bool, chosenFile);
         QuietWindow window;
+        window.form.setFileChooser([this](QWidget *) { return m_landscape; });
         QSignalSpy finished(&window.form, &app::TForm2::conversionFinished);
-        QVERIFY(window.form.imPaint(m_landscape));
+        if (chosenFile)
+            window.form.N4Click();
+        else
+            QVERIFY(window.form.imPaint(m_landscape));
         QTest::keyClick(&window.form, Qt::Key_Escape);
         QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, kRunTimeoutMs);
-        QVERIFY(child<QProgressBar>(window.form, "cxProgressBar1")->value() < 1600);
+        const int progress = child<QProgressBar>(window.form, "cxProgressBar1")->value();
+        if (chosenFile)
+            QCOMPARE(progress, 1591);
+        else
+            QVERIFY(progress < 1600);
+        // The stop request also holds back the device chain.
+        QCOMPARE(window.form.statusText().contains("esp32"), false);
     }
 
     void badPictureIsReportedAndTheOldFrameKept()
