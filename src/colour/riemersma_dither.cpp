@@ -14,6 +14,9 @@
 // Frames must come out the same on every machine: float arithmetic has to be done
 // in float, not in a wider format (as x87 code would).
 static_assert(FLT_EVAL_METHOD == 0, "float expressions must be evaluated in float");
+#ifdef __FAST_MATH__
+#error "the serpentine routine relies on exact IEEE rounding; build it without -ffast-math"
+#endif
 
 namespace colour {
 
@@ -83,11 +86,23 @@ static_assert(fromRowAboveMatchesKernel());
 // Why a fused multiply-add may stand in for the double arithmetic: every error is
 // an integer within -255..255 and every weight is a float no finer than 2^-29
 // (0.02 and 0.03 are the finest), so every product, and every float formed from
-// sums of them, is a whole multiple of 2^-29 and stays below 2^9 in magnitude. Each
-// sum taken in double is therefore exact, and rounding it to float is the single
-// rounding a fused multiply-add makes. Where there is no fused instruction the
-// double form is used, which is what the fused one equals.
-static_assert(ErrorKernel[9].weight >= 1.0f / 64 && ErrorKernel[6].weight >= 1.0f / 64);
+// sums of them, is a whole multiple of 2^-29; and as the weights add up to little
+// more than 1, every value stays below 2^9 in magnitude. Each sum taken in double
+// (53 bits) is therefore exact, and rounding it to float is the single rounding a
+// fused multiply-add makes. Where there is no fused instruction the double form is
+// used, which is what the fused one equals.
+constexpr bool weightsAreWholeMultiplesOf2To29()
+{
+    double total = 0;
+    for (const KernelEntry &k : ErrorKernel) {
+        const double scaled = double(k.weight) * 536870912.0; // 2^29
+        if (scaled != double(std::int64_t(scaled)))
+            return false;
+        total += double(k.weight);
+    }
+    return 255 * total < 512;
+}
+static_assert(weightsAreWholeMultiplesOf2To29());
 
 template <bool Fused>
 [[gnu::always_inline]] inline float addShare(float sum, float error, float weight)

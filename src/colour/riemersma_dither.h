@@ -36,9 +36,14 @@ inline constexpr std::array<KernelEntry, 12> ErrorKernel{{
 [[nodiscard]] Rgb QuantiseChannels(Rgb adjusted);
 
 // Serpentine error diffusion over ErrorKernel in place: even rows left to right, odd
-// rows right to left. Sums and products are formed in double; a value is rounded
-// only when stored into the single-precision error rows and when the adjusted
-// channel is rounded half to even. Does nothing to an empty picture.
+// rows right to left. Each channel becomes 0 or 255 (above 118 after adding its
+// waiting error), or with blackAndWhite every pixel black or white by QuantiseMono.
+// The results are those of forming every sum and product in double and rounding
+// only when a value is stored into the single-precision error rows and when the
+// adjusted channel is rounded half to even (the same on every machine: where the
+// processor has a fused multiply-add the routine uses it, which provably rounds the
+// same). The fourth byte of a 4-byte pixel is neither read nor written. Does
+// nothing to an empty picture. Allocates two sets of error rows per call.
 void RiemersmaDither(PixelView picture, bool blackAndWhite);
 
 } // namespace colour
