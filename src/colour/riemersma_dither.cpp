@@ -174,6 +174,9 @@ struct SumTables {
     std::array<std::uint8_t, kSums> out{};     // QuantiseChannels of it
     std::array<float, kSums> error{};          // adjusted - out
     std::array<float, kSums> quarterError{};   // 0.25 * error, exact
+    // The same where the pixel's mean decides: by whether it became white.
+    std::array<float, kSums> errorMono[2]{};
+    std::array<float, kSums> quarterErrorMono[2]{};
     std::array<float, 256> bias{};             // kRoundingBias + channel, exact
 };
 
@@ -188,6 +191,11 @@ const SumTables &sumTables()
             t.out[std::size_t(i)] = out;
             t.error[std::size_t(i)] = float(int(adjusted) - int(out));
             t.quarterError[std::size_t(i)] = kOneBack * t.error[std::size_t(i)];
+            for (int white = 0; white < 2; ++white) {
+                const float error = float(int(adjusted) - (white ? 255 : 0));
+                t.errorMono[white][std::size_t(i)] = error;
+                t.quarterErrorMono[white][std::size_t(i)] = kOneBack * error;
+            }
         }
         for (int channel = 0; channel < 256; ++channel)
             t.bias[std::size_t(channel)] = kRoundingBias + float(channel);
@@ -238,10 +246,10 @@ public:
                                                    m_tables.clamped[sums[1]],
                                                    m_tables.clamped[sums[2]]})
                                          .red;
+            const int white = out != 0;
             for (int c = 0; c < 3; ++c) {
-                const auto error = float(int(m_tables.clamped[sums[c]]) - int(out));
-                m_oneBack[c] = kOneBack * error;
-                m_given[c][x] = error;
+                m_oneBack[c] = m_tables.quarterErrorMono[white][sums[c]];
+                m_given[c][x] = m_tables.errorMono[white][sums[c]];
                 pixel[2 - c] = out;
             }
         } else {
