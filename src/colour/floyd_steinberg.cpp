@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "floyd_steinberg.h"
 
-#include "simd_dispatch.h"
-
 #include <bit>
 #include <cstring>
 
@@ -322,8 +320,6 @@ template <int BytesPerPixel, bool BlackAndWhite>
     Scan<1, BytesPerPixel, BlackAndWhite, false>(last, none).visitRow(picture.width);
 }
 
-// Three-operand AVX encodings save the register copies SSE2 needs.
-PALIMAR_VECTOR_CLONES
 void ditherAnyPicture(const PixelView &picture, bool blackAndWhite)
 {
     if (picture.bytesPerPixel == 3) {
