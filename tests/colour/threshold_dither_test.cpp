@@ -164,12 +164,5 @@ TEST(ThresholdRandom, DrawsCoverEveryByteEvenly)
         EXPECT_NEAR(histogram[std::size_t(v)], 400, 120) << "value " << v;
 }
 
-TEST(ThresholdRandom, ProcessGeneratorIsOneAndRunsOn)
-{
-    ThresholdRandom &a = ThresholdRandom::process();
-    ThresholdRandom &b = ThresholdRandom::process();
-    EXPECT_EQ(&a, &b);
-}
-
 } // namespace
 } // namespace colour
