@@ -4,6 +4,7 @@
 #include "browser_host.h"
 #include "conversion_job.h"
 #include "picture_box.h"
+#include "run_mode/run_mode.h"
 #include "settings.h"
 
 #include <QApplication>
@@ -105,8 +106,10 @@ bool TForm2::eventFilter(QObject *watched, QEvent *event)
     if (event->type() == QEvent::KeyPress
         && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) {
         auto *widget = qobject_cast<QWidget *>(watched);
-        if (widget && widget->window() == this)
+        if (widget && widget->window() == this) {
             flstop = true;
+            m_photos.stop();
+        }
     }
     if (watched == Image1) {
         switch (event->type()) {
@@ -143,6 +146,7 @@ void TForm2::FormCloseQuery(bool &CanClose)
         return;
     FClosing = true;
     hide();
+    stopSources();
     closeBrowser();
 }
 

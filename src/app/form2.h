@@ -5,6 +5,7 @@
 #include "conversion/frame_buffer.h"
 #include "conversion/pipeline.h"
 #include "device/device_link.h"
+#include "intake/photo_stepper.h"
 
 #include <QMainWindow>
 #include <QPoint>
@@ -12,6 +13,7 @@
 
 #include <atomic>
 #include <functional>
+#include <optional>
 
 class QAction;
 class QCheckBox;
@@ -30,6 +32,7 @@ namespace app {
 class ColourComboBox;
 class ConversionJob;
 class PictureBox;
+class RunMode;
 struct ConversionRequest;
 
 // `TForm2`, the one window (object name "Form2"): owns every control, the frame
@@ -78,31 +81,15 @@ public:
     // Loads a picture into the preview without changing its size or position.
     void showInPreview(const QImage &picture);
 
-    // --- What the picture sources and the run mode use.
-    // The menu items, actions, timers and switches they drive; the actions and menu
-    // items do nothing until they are connected.
-    struct SourceControls {
-        QAction *Action1;
-        QAction *Action2;
-        QAction *Action3;
-        QAction *Action4;
-        QAction *fotarin1;
-        QAction *vistrel1;
-        QTimer *TimerRun;
-        QTimer *TimUpdateRun;
-        QTimer *TimerRun2;
-        QCheckBox *cxBar60s;
-        QPushButton *cxButton4;
-        QPlainTextEdit *cxLog;
-    };
-    SourceControls sourceControls() const
-    {
-        return {Action1, Action2,  Action3,      Action4,   fotarin1,  vistrel1,
-                TimerRun, TimUpdateRun, TimerRun2, cxBar60s, cxButton4, cxLog};
-    }
+    // --- Picture sources and the run mode.
+    // `LoadImageFromDisk`: shows a picture file in the browser; a missing file gets the
+    // message box "Файл не существует: " + path.
+    void LoadImageFromDisk(const QString &AImagePath);
+    // The stock-photo downloads and their retrying (time-out, bound on ids).
+    intake::PhotoStepper &photoStepper() { return m_photos; }
+    RunMode &runMode() { return *m_runMode; }
     qint64 photoId() const { return imcnt; }
     void setPhotoId(qint64 id) { imcnt = id; }
-    void clearStopRequest() { flstop = false; }
     void setLogText(const QString &text);
     QString statusText() const;
     // Writes the status line and lets it paint at once.
@@ -154,8 +141,26 @@ private:
     void dxBarButton1Click();
     void Action5Execute();
 
+    // The picture sources (form2_sources.cpp).
+    void connectSources();
+    void Action1Execute();
+    void Action2Execute();
+    void Action3Execute();
+    void Action4Execute();
+    void fotarin1Click();
+    void vistrel1Click();
+    void stopSources();
+    void startPhotoCommand(intake::PhotoStep step);
+    [[nodiscard]] bool refusePhotoCommand();
+    void handlePhotoFound(const intake::PhotoFound &found);
+    void handleSteppingFailed(const QString &statusText);
+    void handlePhotoConverted(conversion::Entry entry, bool succeeded);
+    void showFoundInPreview(const intake::PhotoFound &found);
+    void updateRunModeBusy();
+
     bool refuseWhileRunning();
     ConversionRequest requestFromControls(conversion::Entry entry) const;
+    void startConversion(ConversionRequest request);
     void handleConversionFinished();
     void handleProgress(int position, int maximum);
     void reportFailure(conversion::Entry entry, const QString &message);
@@ -182,6 +187,14 @@ private:
     MessageBox m_messageBox;
     ConversionJob *m_job = nullptr;
     device::DeviceLink *m_deviceLink = nullptr;
+    RunMode *m_runMode = nullptr;
+    intake::PhotoStepper m_photos;
+    // Set when PALIMAR_PHOTO_BASE is unusable: the photo commands then refuse with it.
+    QString m_photoBaseError;
+    // The command the stepper runs now (fotarin1Click is PhotoStep::Current).
+    intake::PhotoStep m_photoCommand = intake::PhotoStep::Current;
+    // The photo fotarin1Click is converting, while its conversion runs.
+    std::optional<qint64> m_convertingPhoto;
 
     // Bar.
     QToolBar *dxBarManager1Bar1 = nullptr;

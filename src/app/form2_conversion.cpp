@@ -68,7 +68,7 @@ void TForm2::N4Click()
     cxBar60s->setChecked(false);
     ConversionRequest request = requestFromControls(conversion::Entry::File);
     request.fileName = fileName;
-    m_job->start(std::move(request));
+    startConversion(std::move(request));
 }
 
 bool TForm2::imPaint(const QString &fn)
@@ -79,7 +79,7 @@ bool TForm2::imPaint(const QString &fn)
     flmanual = !CheckBox2->isChecked();
     ConversionRequest request = requestFromControls(conversion::Entry::Named);
     request.fileName = fn;
-    m_job->start(std::move(request));
+    startConversion(std::move(request));
     return true;
 }
 
@@ -100,7 +100,7 @@ void TForm2::cxButton4Click()
     ConversionRequest request = requestFromControls(conversion::Entry::Snapshot);
     request.fileName = QString::fromLatin1(kSnapshotFile);
     request.snapshot = std::move(snapshot);
-    m_job->start(std::move(request));
+    startConversion(std::move(request));
 }
 
 // The options are read once, when the run starts: a click during the run applies to
@@ -119,6 +119,12 @@ ConversionRequest TForm2::requestFromControls(conversion::Entry entry) const
     request.options.listing = !cxCBnotText->isChecked();
     request.frame = Data;
     return request;
+}
+
+void TForm2::startConversion(ConversionRequest request)
+{
+    m_job->start(std::move(request));
+    updateRunModeBusy();
 }
 
 void TForm2::handleProgress(int position, int maximum)
@@ -147,6 +153,7 @@ void TForm2::handleConversionFinished()
     if (!outcome.error.isEmpty())
         reportFailure(outcome.entry, outcome.error);
     emit conversionFinished(outcome.entry, outcome.error.isEmpty());
+    updateRunModeBusy();
 }
 
 // The one place a failed run is shown: status line and log, and for the operator's

@@ -8,6 +8,7 @@
 #include "intake/photo_source.h"
 #include "intake/street_view.h"
 #include "picture_box.h"
+#include "run_mode/run_mode.h"
 #include "settings.h"
 
 #include <QAction>
@@ -44,11 +45,8 @@ constexpr int kLogWidth = 725;
 constexpr int kHostEditWidth = 125;
 constexpr int kProgressBarWidth = 106;
 
-// Timer intervals in milliseconds.
+// How often the browser's creation is retried, in milliseconds.
 constexpr int kBrowserRetryInterval = 300;
-constexpr int kStreetViewInterval = 120000;
-constexpr int kSnapshotDelay = 5000;
-constexpr int kPhotoInterval = 60000;
 
 // The colours the background chooser offers, the window's custom colours in order.
 struct NamedColour {
@@ -112,14 +110,6 @@ void whiteText(QWidget *widget)
     widget->setPalette(colours);
 }
 
-QTimer *timer(const char *name, int interval, bool singleShot, QObject *parent)
-{
-    auto *result = named(new QTimer(parent), name);
-    result->setInterval(interval);
-    result->setSingleShot(singleShot);
-    return result;
-}
-
 QString photoCaption(const char *suffix)
 {
     return QLatin1String(intake::kPhotoSiteName) + QLatin1String(suffix);
@@ -144,6 +134,7 @@ void TForm2::createControls()
     createStatusBar();
     createTimers();
     connectDeviceLink();
+    connectSources();
 }
 
 void TForm2::createActions()
@@ -358,11 +349,14 @@ void TForm2::createStatusBar()
 
 void TForm2::createTimers()
 {
-    Timer2 = timer("Timer2", kBrowserRetryInterval, false, this);
+    Timer2 = named(new QTimer(this), "Timer2");
+    Timer2->setInterval(kBrowserRetryInterval);
     connect(Timer2, &QTimer::timeout, this, &TForm2::Timer2Timer);
-    TimerRun = timer("TimerRun", kStreetViewInterval, false, this);
-    TimUpdateRun = timer("TimUpdateRun", kSnapshotDelay, true, this);
-    TimerRun2 = timer("TimerRun2", kPhotoInterval, true, this);
+    // The run mode gives these their intervals and kinds and handles their ticks.
+    TimerRun = named(new QTimer(this), "TimerRun");
+    TimUpdateRun = named(new QTimer(this), "TimUpdateRun");
+    TimerRun2 = named(new QTimer(this), "TimerRun2");
+    m_runMode = new RunMode({TimerRun2, TimerRun, TimUpdateRun}, {}, this);
 }
 
 void TForm2::connectDeviceLink()

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "settings.h"
 
+#include "intake/street_view.h"
+
 #include <QSettings>
 
 #include <optional>
@@ -42,6 +44,21 @@ QString Settings::defaultHost()
 {
     const QString fromEnvironment = qEnvironmentVariable(kDefaultHostVariable);
     return fromEnvironment.isEmpty() ? QString::fromLatin1(kFactoryHost) : fromEnvironment;
+}
+
+conversion::Result<QUrl> Settings::streetViewAddress()
+{
+    const QString fromEnvironment = qEnvironmentVariable(kStreetViewVariable);
+    if (fromEnvironment.isEmpty())
+        return QUrl(QString::fromLatin1(intake::kDefaultStreetViewAddress));
+    const QUrl address(fromEnvironment, QUrl::StrictMode);
+    if (!address.isValid() || (address.scheme() != u"http" && address.scheme() != u"https")
+        || address.host().isEmpty()) {
+        return conversion::Error{QStringLiteral("%1: «%2» не адрес http или https")
+                                     .arg(QLatin1String(kStreetViewVariable), fromEnvironment)
+                                     .toStdString()};
+    }
+    return address;
 }
 
 QStringList Settings::LoadFromRegistry()

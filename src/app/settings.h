@@ -1,8 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "conversion/result.h"
+
 #include <QString>
 #include <QStringList>
+#include <QUrl>
 
 #include <array>
 
@@ -32,6 +35,13 @@ struct Settings {
     static constexpr const char *kFactoryHost = "http://192.168.1.50";
     static constexpr const char *kDefaultHostVariable = "PALIMAR_DEFAULT_HOST";
     static constexpr qint64 kDefaultPhotoId = 20071011;
+
+    // The street-view page: PALIMAR_STREET_VIEW_URL when set and not empty (a local
+    // page for tests and demonstrations), else the street-view site. Only http and
+    // https addresses with a host are taken; anything else is an error for the status
+    // line, never a silent fall-back to the site.
+    [[nodiscard]] static conversion::Result<QUrl> streetViewAddress();
+    static constexpr const char *kStreetViewVariable = "PALIMAR_STREET_VIEW_URL";
 
     QString edHost = defaultHost(); // exactly as typed, blanks included
     qint64 imcnt = kDefaultPhotoId; // 64-bit while running; stored as its low 32 bits

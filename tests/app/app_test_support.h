@@ -15,6 +15,8 @@ int runConversionTests(int argc, char **argv);
 int runPreviewTests(int argc, char **argv);
 int runSettingsTests(int argc, char **argv);
 int runBrowserTests(int argc, char **argv);
+int runPhotoSourceTests(int argc, char **argv);
+int runRunCycleTests(int argc, char **argv);
 
 // A window whose message boxes are recorded instead of shown and whose browser is
 // left out, for tests that do not need one.

@@ -54,7 +54,8 @@ int main(int argc, char *argv[])
     int failures = 0;
     for (auto run : {apptest::runSettingsTests, apptest::runPreviewTests,
                      apptest::runWindowTests, apptest::runConversionTests,
-                     apptest::runBrowserTests})
+                     apptest::runBrowserTests, apptest::runPhotoSourceTests,
+                     apptest::runRunCycleTests})
         failures += run(argc, argv);
     return failures == 0 ? EXIT_SUCCESS : EXIT_FAILURE;
 }
