@@ -10,6 +10,7 @@
 #include <QMainWindow>
 #include <QPoint>
 #include <QPointer>
+#include <QUrl>
 
 #include <atomic>
 #include <functional>
@@ -191,6 +192,9 @@ private:
     intake::PhotoStepper m_photos;
     // Set when PALIMAR_PHOTO_BASE is unusable: the photo commands then refuse with it.
     QString m_photoBaseError;
+    QUrl m_streetViewAddress;
+    // Set when PALIMAR_STREET_VIEW_URL is unusable: vistrel1Click then refuses with it.
+    QString m_streetViewError;
     // The command the stepper runs now (fotarin1Click is PhotoStep::Current).
     intake::PhotoStep m_photoCommand = intake::PhotoStep::Current;
     // The photo fotarin1Click is converting, while its conversion runs.

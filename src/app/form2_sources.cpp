@@ -29,6 +29,10 @@ void TForm2::connectSources()
         m_photos.setPhotoBase(*base);
     else
         m_photoBaseError = QString::fromStdString(base.error().message);
+    if (conversion::Result<QUrl> address = Settings::streetViewAddress())
+        m_streetViewAddress = *address;
+    else
+        m_streetViewError = QString::fromStdString(address.error().message);
     connect(&m_photos, &intake::PhotoStepper::counterChanged, this, &TForm2::setPhotoId);
     connect(&m_photos, &intake::PhotoStepper::titleChanged, this, &QWidget::setWindowTitle);
     connect(&m_photos, &intake::PhotoStepper::photoFound, this, &TForm2::handlePhotoFound);
@@ -173,14 +177,13 @@ void TForm2::handlePhotoConverted(conversion::Entry entry, bool succeeded)
 // The page may still be loading when the snapshot is taken five seconds later.
 void TForm2::vistrel1Click()
 {
-    flstop = false;
-    conversion::Result<QUrl> address = Settings::streetViewAddress();
-    if (!address) {
-        setStatusText(QString::fromStdString(address.error().message));
+    if (!m_streetViewError.isEmpty()) {
+        setStatusText(m_streetViewError);
         return;
     }
+    flstop = false;
     if (QWebEngineView *view = browser())
-        view->load(*address);
+        view->load(m_streetViewAddress);
     m_runMode->streetStepStarted();
 }
 

@@ -172,8 +172,11 @@ private slots:
         QuietWindow window;
         window.form.setPhotoId(0);
         QCOMPARE(window.form.photoStepper().maxIds(), 50);
+        QElapsedTimer clock;
+        clock.start();
         child<QAction>(window.form, "Action3")->trigger();
         QTRY_VERIFY_WITH_TIMEOUT(!window.form.photoStepper().running(), kDownloadTimeoutMs);
+        qInfo("50 missing photos on 127.0.0.1: given up after %lld ms", clock.elapsed());
         // 50, then every second id up as F1: 52, 54, ..., 148.
         QCOMPARE(host.requestedPaths().size(), 50);
         QCOMPARE(host.requestedPaths().last(), "/photos/148/pexels-photo-148.jpeg");

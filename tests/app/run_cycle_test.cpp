@@ -100,6 +100,40 @@ private slots:
         QCOMPARE(snapshots.count(), pages.count());
     }
 
+    void unusableAddressesFromTheEnvironmentAreRefused_data()
+    {
+        QTest::addColumn<QByteArray>("variable");
+        QTest::addColumn<QByteArray>("value");
+        QTest::addColumn<QString>("command");
+        QTest::newRow("photo host with a path") << QByteArray("PALIMAR_PHOTO_BASE")
+                                                << QByteArray("http://127.0.0.1:9/x") << "Action1";
+        QTest::newRow("photo host over ftp") << QByteArray("PALIMAR_PHOTO_BASE")
+                                             << QByteArray("ftp://127.0.0.1") << "fotarin1";
+        QTest::newRow("street view as script") << QByteArray("PALIMAR_STREET_VIEW_URL")
+                                               << QByteArray("javascript:alert(1)") << "vistrel1";
+        QTest::newRow("street view as a file") << QByteArray("PALIMAR_STREET_VIEW_URL")
+                                               << QByteArray("file:///etc/passwd") << "vistrel1";
+    }
+    void unusableAddressesFromTheEnvironmentAreRefused()
+    {
+        QFETCH(QByteArray, variable);
+        QFETCH(QByteArray, value);
+        QFETCH(QString, command);
+        qputenv(variable.constData(), value);
+        QuietWindow window;
+        qunsetenv(variable.constData());
+        window.form.setPhotoId(7);
+
+        child<QAction>(window.form, qPrintable(command))->trigger();
+        QVERIFY2(window.form.statusText().startsWith(QString::fromLatin1(variable)),
+                 qPrintable(window.form.statusText()));
+        QVERIFY(!window.form.photoStepper().running());
+        QCOMPARE(window.form.photoId(), qint64(7));
+        for (const char *name : {"TimerRun2", "TimerRun", "TimUpdateRun"})
+            QVERIFY(!timer(window.form, name)->isActive());
+        QCOMPARE(window.form.runMode().photoState(), app::CycleState::Idle);
+    }
+
     void stockCycleRepeatsOncePerTickAndStopsWhenAStepFails()
     {
         LocalPhotoHost host;
@@ -170,15 +204,22 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(window.form.browser() != nullptr, kCycleTimeoutMs);
         sendTo(window.form, panel);
         child<QCheckBox>(window.form, "cxBar60s")->setChecked(false);
-        // Long enough for the local page to load and paint.
-        timer(window.form, "TimUpdateRun")->setInterval(3000);
         QSignalSpy loaded(window.form.browser(), &QWebEngineView::loadFinished);
         QSignalSpy conversions(&window.form, &app::TForm2::conversionFinished);
         QFile::remove(QStringLiteral("screenshot.png"));
 
         child<QAction>(window.form, "vistrel1")->trigger();
+        // However busy the machine, the snapshot is taken once the page has painted:
+        // the armed TimUpdateRun is cut short only then.
+        auto *TimUpdateRun = timer(window.form, "TimUpdateRun");
+        QVERIFY(TimUpdateRun->isActive());
+        QVERIFY(loaded.wait(kCycleTimeoutMs));
+        QWebEngineView &view = *window.form.browser();
+        QTRY_COMPARE_WITH_TIMEOUT(QColor(view.grab().toImage().pixel(60, 90)), QColor(191, 0, 0),
+                                  kCycleTimeoutMs);
+        QCOMPARE(conversions.count(), 0);
+        TimUpdateRun->setInterval(kShortTickMs);
         QTRY_COMPARE_WITH_TIMEOUT(conversions.count(), 1, kCycleTimeoutMs);
-        QCOMPARE(loaded.count(), 1);
         QCOMPARE(conversions.at(0).at(0).value<conversion::Entry>(), conversion::Entry::Snapshot);
         QCOMPARE(conversions.at(0).at(1).toBool(), true);
 
@@ -187,7 +228,7 @@ private slots:
         QCOMPARE(saved.read(2), QByteArray("BM"));
         saved.close();
         const QImage snapshot = QImageReader(QStringLiteral("screenshot.png"), "BMP").read();
-        QCOMPARE(snapshot.size(), window.form.browser()->size() - QSize(100, 100));
+        QCOMPARE(snapshot.size(), view.size() - QSize(100, 100));
         QCOMPARE(QColor(snapshot.pixel(10, 10)), QColor(191, 0, 0));
         QCOMPARE(QColor(snapshot.pixel(10, snapshot.height() - 10)), QColor(100, 64, 255));
 
