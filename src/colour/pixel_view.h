@@ -4,6 +4,9 @@
 #include <cassert>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <new>
+#include <utility>
 #include <vector>
 
 namespace colour {
@@ -27,20 +30,56 @@ struct PixelView {
     }
 };
 
+// A std::allocator that leaves elements built without a value uninitialised, so a
+// vector can be sized for bytes that are all written next without clearing them first.
+template <class T>
+struct DefaultInitAllocator : std::allocator<T> {
+    template <class U>
+    struct rebind {
+        using other = DefaultInitAllocator<U>;
+    };
+    DefaultInitAllocator() = default;
+    template <class U>
+    DefaultInitAllocator(const DefaultInitAllocator<U> &) noexcept
+    {
+    }
+
+    template <class U>
+    void construct(U *p) noexcept
+    {
+        ::new (static_cast<void *>(p)) U;
+    }
+    template <class U, class... Args>
+    void construct(U *p, Args &&...args)
+    {
+        ::new (static_cast<void *>(p)) U(std::forward<Args>(args)...);
+    }
+};
+
 // An owned picture of 4 bytes a pixel (blue, green, red, 0xFF), rows packed.
 class Image {
 public:
     static constexpr int kBytesPerPixel = 4;
 
-    Image() = default;
-    Image(int width, int height) { resize(width, height); }
+    // Tag for a picture whose every byte the caller writes before reading any.
+    enum UninitialisedTag { Uninitialised };
 
+    Image() = default;
+    // All bytes zero.
+    Image(int width, int height) { resize(width, height); }
+    // Bytes left as the allocation found them: saves clearing a frame-sized picture
+    // that is overwritten in full right away.
+    Image(int width, int height, UninitialisedTag)
+        : m_width(width), m_height(height), m_pixels(byteCount(width, height))
+    {
+    }
+
+    // All bytes zero.
     void resize(int width, int height)
     {
-        assert(width >= 0 && height >= 0);
         m_width = width;
         m_height = height;
-        m_pixels.assign(static_cast<std::size_t>(width) * height * kBytesPerPixel, 0);
+        m_pixels.assign(byteCount(width, height), 0);
     }
 
     // Fills every pixel with one colour, the fourth byte set to 0xFF.
@@ -66,9 +105,15 @@ public:
     PixelView view() { return {m_pixels.data(), m_width, m_height, stride(), kBytesPerPixel}; }
 
 private:
+    static std::size_t byteCount(int width, int height)
+    {
+        assert(width >= 0 && height >= 0);
+        return static_cast<std::size_t>(width) * height * kBytesPerPixel;
+    }
+
     int m_width = 0;
     int m_height = 0;
-    std::vector<std::uint8_t> m_pixels;
+    std::vector<std::uint8_t, DefaultInitAllocator<std::uint8_t>> m_pixels;
 };
 
 } // namespace colour

@@ -51,10 +51,9 @@ void RotateQuarterTurn(PixelView Source, Image &Target)
         Target.resize(0, 0);
         return;
     }
-    // Every target pixel is written below, so a target already of the right size is
-    // kept as it is rather than cleared first.
+    // Every target pixel is written below, so the target is never cleared first.
     if (Target.width() != Source.height || Target.height() != Source.width)
-        Target.resize(Source.height, Source.width);
+        Target = Image(Source.height, Source.width, Image::Uninitialised);
     if (Source.bytesPerPixel == 3)
         turn<3>(Source, Target);
     else

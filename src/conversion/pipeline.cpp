@@ -56,7 +56,7 @@ colour::Image makeUpright(colour::Image canvas)
 
 colour::Image copyColumns(const colour::Image &source, int firstColumn, int width)
 {
-    colour::Image copy(width, source.height());
+    colour::Image copy(width, source.height(), colour::Image::Uninitialised);
     const std::size_t rowBytes = std::size_t(width) * kBytesPerPixel;
     for (int y = 0; y < source.height(); ++y)
         std::memcpy(copy.row(y), source.row(y) + std::size_t(firstColumn) * kBytesPerPixel, rowBytes);
@@ -198,7 +198,8 @@ bool encodeOnePass(Entry entry, Encoder &encoder, ConversionResult &result,
 void encodeTwoPasses(Encoder &encoder, ConversionResult &result, FrameBuffer &data,
                      Listing *listing, ConversionObserver &observer)
 {
-    result.leftHalf = colour::Image(kHalfWidth, kUprightHeight);
+    // Every pixel of a half is painted from its code, so neither is cleared first.
+    result.leftHalf = colour::Image(kHalfWidth, kUprightHeight, colour::Image::Uninitialised);
     encoder.encodeHalf(0, data.data(), result.leftHalf);
     if (listing)
         listing->close();
@@ -206,7 +207,7 @@ void encodeTwoPasses(Encoder &encoder, ConversionResult &result, FrameBuffer &da
     observer.statusChanged(kStatusSecondHalf);
     if (listing)
         listing->startRightHalf(kHalfWidth, kUprightHeight);
-    result.rightHalf = colour::Image(kHalfWidth, kUprightHeight);
+    result.rightHalf = colour::Image(kHalfWidth, kUprightHeight, colour::Image::Uninitialised);
     encoder.encodeHalf(kHalfWidth, data.data() + kHalfBytes, result.rightHalf);
     if (listing)
         listing->close();
