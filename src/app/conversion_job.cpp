@@ -90,7 +90,7 @@ ConversionOutcome runConversion(ConversionRequest request, ConversionJob &job,
     }
     HandOverObserver observer(job, stopRequest, outcome);
     // One run at a time, so the process-wide generator is never shared between threads.
-    outcome.result = conversion::convertCanvas(*canvas, request.entry, request.options,
+    outcome.result = conversion::convertCanvas(std::move(*canvas), request.entry, request.options,
                                                outcome.frame, observer,
                                                colour::ThresholdRandom::process());
     return outcome;
