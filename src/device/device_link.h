@@ -53,12 +53,10 @@ public:
 
     // Applies to requests started after the call.
     void setTimeouts(RequestTimeouts timeouts) { m_timeouts = timeouts; }
-    RequestTimeouts timeouts() const { return m_timeouts; }
 
     // Where each upload writes the frame before sending it; "arrayadr.bin" in the
     // current directory unless set. The multipart part carries this path's file name.
     void setFrameFilePath(const QString &path) { m_frameFilePath = path; }
-    QString frameFilePath() const { return m_frameFilePath; }
 
     // True while any request of ours is under way.
     bool busy() const { return m_requestsUnderWay > 0; }

@@ -251,12 +251,16 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(&window.form));
         auto *floydSteinberg = child<QCheckBox>(window.form, "cxChFloydSteinberg");
         auto *riemersma = child<QCheckBox>(window.form, "cxChDitheringRiemersma");
+        auto *ordered = child<QCheckBox>(window.form, "cxChJ2000");
         floydSteinberg->setChecked(true);
+        ordered->setChecked(true);
         QSignalSpy changes(floydSteinberg, &QCheckBox::toggled);
         QSignalSpy riemersmaChanges(riemersma, &QCheckBox::toggled);
         QTest::keyClick(child<QPlainTextEdit>(window.form, "cxLog"), Qt::Key_F5);
         QVERIFY(!floydSteinberg->isChecked());
         QVERIFY(!riemersma->isChecked());
+        QVERIFY(ordered->isChecked());
+        QVERIFY(!child<QCheckBox>(window.form, "cxChJ2001")->isChecked());
         QCOMPARE(changes.count(), 0);
         QCOMPARE(riemersmaChanges.count(), 0);
         QVERIFY(child<QCheckBox>(window.form, "cxCbBW")->isEnabled());

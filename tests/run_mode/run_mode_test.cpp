@@ -195,16 +195,4 @@ TEST_F(RunModeTest, PhotoTickDuringARunningPhotoStepWaitsForItsEnd)
     EXPECT_EQ(m_photoDue.size(), 1);
 }
 
-TEST(Action5, SwitchesBothDiffusionsOffAndNothingElse)
-{
-    for (const bool on : {false, true}) {
-        conversion::Reductions reductions{on, on, on, on};
-        app::Action5Execute(reductions);
-        EXPECT_FALSE(reductions.floydSteinberg);
-        EXPECT_FALSE(reductions.riemersma);
-        EXPECT_EQ(reductions.ordered, on);
-        EXPECT_EQ(reductions.random, on);
-    }
-}
-
 } // namespace

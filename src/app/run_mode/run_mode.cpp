@@ -142,10 +142,4 @@ bool RunMode::waiting(Due due) const
     return std::find(m_waiting.begin(), m_waiting.end(), due) != m_waiting.end();
 }
 
-void Action5Execute(conversion::Reductions &reductions)
-{
-    reductions.floydSteinberg = false;
-    reductions.riemersma = false;
-}
-
 } // namespace app

@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "conversion/pipeline.h"
-
 #include <QObject>
 #include <QTimer>
 
@@ -104,11 +102,5 @@ private:
     bool m_photoRunning = false;
     std::deque<Due> m_waiting;
 };
-
-// `Action5Execute` (F5): switches both diffusion options ("Floyd-Steinberg",
-// "Dithering Riemersma") off, whatever they were; the threshold options and the run
-// mode stay as they are. The window sets its check items without running their
-// change handlers.
-void Action5Execute(conversion::Reductions &reductions);
 
 } // namespace app
