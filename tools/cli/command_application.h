@@ -1,23 +1,30 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include <QStringList>
+#include <QCoreApplication>
 
+#include <functional>
 #include <memory>
+#include <optional>
 
-class QCoreApplication;
+class QCommandLineParser;
 
 namespace cli {
 
-// The command's arguments as its parser wants them: the program first, the command's
-// own name (argv[1]) left out. Needs no application object.
-QStringList commandArguments(int argc, char **argv);
+// How a command's command line began: its application object, and the exit code when
+// the line already settled the run.
+struct CommandStart {
+    std::unique_ptr<QCoreApplication> application;
+    std::optional<int> exitCode;
+};
 
-// The application object of a command. Drawing text (SVG pictures may hold some)
-// needs a QGuiApplication, which costs tens of milliseconds to start, so it is made
-// only when asked for, on the offscreen platform unless the user chose one. Qt's own
-// warnings stay off stderr, where our error messages go; QT_LOGGING_RULES brings
-// them back. `argc` must outlive the object.
-std::unique_ptr<QCoreApplication> makeApplication(int &argc, char **argv, bool drawsText);
+// The opening every command shares: parses its arguments with `parser` (which holds
+// the command's options and --help), makes the application object (drawing text when
+// `drawsText`, asked only of a line that parsed, says so) and settles two cases. A
+// line that does not parse prints "palimar-cli NAME: <why>" and a pointer to --help on
+// stderr (exit code 1); --help prints the help, whose usage line names
+// "palimar-cli NAME", on stdout (exit code 0). `argc` must outlive the application.
+CommandStart startCommand(const char *name, QCommandLineParser &parser, int &argc, char **argv,
+                          const std::function<bool(const QCommandLineParser &)> &drawsText = {});
 
 } // namespace cli

@@ -114,16 +114,6 @@ bool mayBeSvg(const QString &input)
     return intake::sniffContent(file.read(kSniffBytes)) == intake::ContentFormat::Svg;
 }
 
-// Qt's help names the program by the path it was started with; ours names the command.
-QString helpText(const QCommandLineParser &parser)
-{
-    QString text = parser.helpText();
-    const qsizetype options = text.indexOf(QLatin1String(" [options]"));
-    if (options >= 0)
-        text.replace(0, options, QStringLiteral("Usage: palimar-cli convert"));
-    return text;
-}
-
 } // namespace
 
 int runConvert(int argc, char **argv)
@@ -131,21 +121,15 @@ int runConvert(int argc, char **argv)
     QCommandLineParser parser;
     addConvertOptions(parser);
     parser.addOption(sendOption());
-    const bool parsed = parser.parse(commandArguments(argc, argv));
+    const auto drawsText = [](const QCommandLineParser &line) {
+        const QStringList inputs = line.positionalArguments();
+        return inputs.size() == 1 && mayBeSvg(inputs.front());
+    };
+    const CommandStart start = startCommand("convert", parser, argc, argv, drawsText);
+    if (start.exitCode)
+        return *start.exitCode;
+
     const QStringList inputs = parser.positionalArguments();
-    const auto application =
-        makeApplication(argc, argv, parsed && inputs.size() == 1 && mayBeSvg(inputs.front()));
-
-    if (!parsed) {
-        std::fprintf(stderr, "palimar-cli convert: %s\nRun 'palimar-cli convert --help' for the options.\n",
-                     qPrintable(parser.errorText()));
-        return 1;
-    }
-    if (parser.isSet(QStringLiteral("help"))) {
-        std::fputs(qPrintable(helpText(parser)), stdout);
-        return 0;
-    }
-
     const conversion::Result<ConvertRequest> request = readConvertRequest(parser);
     conversion::Status status = request ? convertPicture(request.value()) : request.error();
     if (!status) {

@@ -133,19 +133,9 @@ int runFrame(int argc, char **argv)
 {
     QCommandLineParser parser;
     addRunOptions(parser);
-    const bool parsed = parser.parse(commandArguments(argc, argv));
-    const auto application = makeApplication(argc, argv, false);
-    if (!parsed) {
-        std::fprintf(stderr, "palimar-cli run: %s\nRun 'palimar-cli run --help' for the options.\n",
-                     qPrintable(parser.errorText()));
-        return 1;
-    }
-    if (parser.isSet(QStringLiteral("help"))) {
-        QString text = parser.helpText();
-        text.replace(QStringLiteral("palimar-cli [options]"), QStringLiteral("palimar-cli run [options]"));
-        std::fputs(qPrintable(text), stdout);
-        return 0;
-    }
+    const CommandStart start = startCommand("run", parser, argc, argv);
+    if (start.exitCode)
+        return *start.exitCode;
     auto options = readFrameOptions(parser);
     if (!options) {
         std::fprintf(stderr, "palimar-cli run: %s\n", options.error().message.c_str());
@@ -154,7 +144,7 @@ int runFrame(int argc, char **argv)
 
     PhotoFrame frame(*options);
     QObject::connect(&frame, &PhotoFrame::counterChanged, &frame, saveStoredPhotoId);
-    QObject::connect(&frame, &PhotoFrame::finished, application.get(), &QCoreApplication::exit,
+    QObject::connect(&frame, &PhotoFrame::finished, start.application.get(), &QCoreApplication::exit,
                      Qt::QueuedConnection);
     watchStopSignals(&frame, [&frame] { frame.stop(); });
     logLine(QStringLiteral("palimar-cli run: photo %1 from %2, panel at %3, every %4 s")

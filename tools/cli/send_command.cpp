@@ -194,17 +194,9 @@ int runSend(int argc, char **argv)
 {
     QCommandLineParser parser;
     addSendOptions(parser);
-    const bool parsed = parser.parse(commandArguments(argc, argv));
-    const auto application = makeApplication(argc, argv, false);
-    if (!parsed) {
-        std::fprintf(stderr, "palimar-cli send: %s\nRun 'palimar-cli send --help' for the options.\n",
-                     qPrintable(parser.errorText()));
-        return 1;
-    }
-    if (parser.isSet(QStringLiteral("help"))) {
-        std::fputs(qPrintable(parser.helpText()), stdout);
-        return 0;
-    }
+    const CommandStart start = startCommand("send", parser, argc, argv);
+    if (start.exitCode)
+        return *start.exitCode;
     const conversion::Result<SendRequest> request = readSendRequest(parser);
     if (!request) {
         std::fprintf(stderr, "palimar-cli send: %s\n", request.error().message.c_str());
