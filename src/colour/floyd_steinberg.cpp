@@ -43,6 +43,21 @@ constexpr Lanes<Rows> splat(int v)
     return lanes;
 }
 
+// `colour` in the blue, green and red lanes, `spare` in the fourth lane of each pixel.
+template <int Rows>
+constexpr Lanes<Rows> perLane(int colour, int spare)
+{
+    Lanes<Rows> lanes{};
+    for (int i = 0; i < 4 * Rows; ++i)
+        lanes[i] = std::int16_t(i % 4 == 3 ? spare : colour);
+    return lanes;
+}
+
+// The fourth byte of a 4-byte pixel rides along in its lane and is written back as
+// it was read: every share is zero in that lane (its weight is zero), and the
+// quantisation mask is all ones there, which passes the value through. Whole words
+// load and store faster than three bytes.
+
 // error * weight / 16, truncated toward zero (-49 / 16 = -3), taken straight from
 // the pixel's value v and its quantisation mask m (all ones where the channel became
 // 255). The error is v - (m & 255); an arithmetic shift rounds down, so a negative
@@ -52,7 +67,14 @@ constexpr Lanes<Rows> splat(int v)
 template <int Weight, int Rows>
 [[gnu::always_inline]] inline Lanes<Rows> share(Lanes<Rows> value, Lanes<Rows> mask)
 {
-    return (value * std::int16_t(Weight) - (mask & splat<Rows>(255 * Weight - 15))) >> 4;
+    return (value * perLane<Rows>(Weight, 0) - (mask & perLane<Rows>(255 * Weight - 15, 0))) >> 4;
+}
+
+// The pixel's new bytes: 0 or 255 by the mask, the fourth lane as it was.
+template <int Rows>
+[[gnu::always_inline]] inline Lanes<Rows> quantised(Lanes<Rows> value, Lanes<Rows> mask)
+{
+    return mask & (value | perLane<Rows>(255, 0));
 }
 
 template <int Rows>
@@ -64,34 +86,47 @@ template <int Rows>
     return v > full ? full : v;
 }
 
-// Blue, green and red as the low three bytes of a word: the fourth byte is neither
-// read nor written.
+// A pixel as the low bytes of a word. At 3 bytes a pixel only those are touched: the
+// next pixel, or the end of the row, follows straight after.
+template <int BytesPerPixel>
 [[gnu::always_inline]] inline std::uint64_t loadWord(const std::uint8_t *pixel)
 {
-    std::uint16_t blueGreen;
-    std::memcpy(&blueGreen, pixel, 2);
-    return blueGreen | std::uint64_t(pixel[2]) << 16;
+    if constexpr (BytesPerPixel == 4) {
+        std::uint32_t word;
+        std::memcpy(&word, pixel, 4);
+        return word;
+    } else {
+        std::uint16_t blueGreen;
+        std::memcpy(&blueGreen, pixel, 2);
+        return blueGreen | std::uint64_t(pixel[2]) << 16;
+    }
 }
 
+template <int BytesPerPixel>
 [[gnu::always_inline]] inline void storeWord(std::uint8_t *pixel, std::uint32_t word)
 {
-    const auto blueGreen = std::uint16_t(word);
-    std::memcpy(pixel, &blueGreen, 2);
-    pixel[2] = std::uint8_t(word >> 16);
+    if constexpr (BytesPerPixel == 4) {
+        std::memcpy(pixel, &word, 4);
+    } else {
+        const auto blueGreen = std::uint16_t(word);
+        std::memcpy(pixel, &blueGreen, 2);
+        pixel[2] = std::uint8_t(word >> 16);
+    }
 }
 
 constexpr bool kLittleEndian = std::endian::native == std::endian::little;
 using EightBytes = std::uint8_t __attribute__((vector_size(8)));
 
-// Pixel k of `pixels` into lanes 4k..4k+2. The bytes go through a general register:
-// the compiler's own widening of a small byte vector takes a detour through memory.
-template <int Rows>
+// Pixel k of `pixels` into lanes 4k..4k+3 (4k+3 stays 0 at 3 bytes a pixel). The
+// bytes go through a general register: the compiler's own widening of a small byte
+// vector takes a detour through memory.
+template <int Rows, int BytesPerPixel>
 [[gnu::always_inline]] inline Lanes<Rows> load(std::uint8_t *const (&pixels)[Rows])
 {
     if constexpr (kLittleEndian) {
-        std::uint64_t word = loadWord(pixels[0]);
+        std::uint64_t word = loadWord<BytesPerPixel>(pixels[0]);
         if constexpr (Rows == 2)
-            word |= loadWord(pixels[1]) << 32;
+            word |= loadWord<BytesPerPixel>(pixels[1]) << 32;
         const auto bytes = std::bit_cast<EightBytes>(word);
         const EightBytes zero{};
         if constexpr (Rows == 1) {
@@ -104,45 +139,48 @@ template <int Rows>
     } else {
         Lanes<Rows> lanes{};
         for (int k = 0; k < Rows; ++k)
-            for (int c = 0; c < 3; ++c)
+            for (int c = 0; c < BytesPerPixel; ++c)
                 lanes[4 * k + c] = pixels[k][c];
         return lanes;
     }
 }
 
-template <int Rows>
+template <int Rows, int BytesPerPixel>
 [[gnu::always_inline]] inline void store(std::uint8_t *const (&pixels)[Rows], Lanes<Rows> v)
 {
     if constexpr (kLittleEndian) {
         const auto bytes = __builtin_convertvector(v, PixelBytes<Rows>);
         if constexpr (Rows == 1) {
-            storeWord(pixels[0], std::bit_cast<std::uint32_t>(bytes));
+            storeWord<BytesPerPixel>(pixels[0], std::bit_cast<std::uint32_t>(bytes));
         } else {
             const auto word = std::bit_cast<std::uint64_t>(bytes);
-            storeWord(pixels[0], std::uint32_t(word));
-            storeWord(pixels[1], std::uint32_t(word >> 32));
+            storeWord<BytesPerPixel>(pixels[0], std::uint32_t(word));
+            storeWord<BytesPerPixel>(pixels[1], std::uint32_t(word >> 32));
         }
     } else {
         for (int k = 0; k < Rows; ++k)
-            for (int c = 0; c < 3; ++c)
+            for (int c = 0; c < BytesPerPixel; ++c)
                 pixels[k][c] = std::uint8_t(v[4 * k + c]);
     }
 }
 
-// All ones in the lanes that become 255.
+// All ones in the lanes that become 255, and in every fourth lane.
 template <bool BlackAndWhite, int Rows>
 [[gnu::always_inline]] inline Lanes<Rows> quantisationMask(Lanes<Rows> v)
 {
     if constexpr (BlackAndWhite) {
-        Lanes<Rows> mask{};
-        for (int k = 0; k < Rows; ++k) {
-            const int grey = (v[4 * k] + v[4 * k + 1] + v[4 * k + 2]) / 3;
-            for (int c = 0; c < 4; ++c)
-                mask[4 * k + c] = std::int16_t(grey > 128 ? -1 : 0);
-        }
-        return mask;
+        // (blue + green + red) div 3 > 128 exactly when the sum exceeds 386. Each
+        // colour lane gets the sum by adding its two neighbours within the pixel.
+        Lanes<Rows> sum;
+        if constexpr (Rows == 1)
+            sum = v + __builtin_shufflevector(v, v, 1, 2, 0, 3)
+                + __builtin_shufflevector(v, v, 2, 0, 1, 3);
+        else
+            sum = v + __builtin_shufflevector(v, v, 1, 2, 0, 3, 5, 6, 4, 7)
+                + __builtin_shufflevector(v, v, 2, 0, 1, 3, 6, 4, 5, 7);
+        return sum > perLane<Rows>(3 * 128 + 2, -1);
     } else {
-        return v > splat<Rows>(128);
+        return v > perLane<Rows>(128, -1);
     }
 }
 
@@ -167,7 +205,7 @@ public:
             m_below[k] = below[k];
         }
         if constexpr (HasRowBelow)
-            m_belowHere = load<Rows>(m_below);
+            m_belowHere = read(m_below);
     }
 
     // Two single-row scans continued as one, or one continued as two.
@@ -200,9 +238,9 @@ public:
         std::uint8_t *pixels[Rows];
         for (int k = 0; k < Rows; ++k)
             pixels[k] = m_row[k] + (x - kLag * k) * BytesPerPixel;
-        const Lanes<Rows> value = clampToByte<Rows>(load<Rows>(pixels) + m_fromLeft);
+        const Lanes<Rows> value = clampToByte<Rows>(read(pixels) + m_fromLeft);
         const Lanes<Rows> mask = quantisationMask<BlackAndWhite, Rows>(value);
-        store<Rows>(pixels, mask & 255);
+        write(pixels, quantised<Rows>(value, mask));
         m_fromLeft = share<7, Rows>(value, mask);
         if constexpr (HasRowBelow) {
             std::uint8_t *under[Rows];
@@ -212,7 +250,7 @@ public:
                 std::uint8_t *underLeft[Rows];
                 for (int k = 0; k < Rows; ++k)
                     underLeft[k] = under[k] - BytesPerPixel;
-                store<Rows>(underLeft, clampToByte<Rows>(m_belowLeft + share<3, Rows>(value, mask)));
+                write(underLeft, clampToByte<Rows>(m_belowLeft + share<3, Rows>(value, mask)));
             }
             const Lanes<Rows> belowHere = clampToByte<Rows>(m_belowHere + share<5, Rows>(value, mask));
             if constexpr (HasRight) {
@@ -220,9 +258,9 @@ public:
                 for (int k = 0; k < Rows; ++k)
                     underRight[k] = under[k] + BytesPerPixel;
                 m_belowLeft = belowHere;
-                m_belowHere = clampToByte<Rows>(load<Rows>(underRight) + share<1, Rows>(value, mask));
+                m_belowHere = clampToByte<Rows>(read(underRight) + share<1, Rows>(value, mask));
             } else {
-                store<Rows>(under, belowHere);
+                write(under, belowHere);
             }
         }
     }
@@ -252,6 +290,15 @@ public:
 private:
     template <int, int, bool, bool>
     friend class Scan;
+
+    static Lanes<Rows> read(std::uint8_t *const (&pixels)[Rows])
+    {
+        return load<Rows, BytesPerPixel>(pixels);
+    }
+    static void write(std::uint8_t *const (&pixels)[Rows], Lanes<Rows> v)
+    {
+        store<Rows, BytesPerPixel>(pixels, v);
+    }
 
     static Lanes<2> join(Lanes<1> a, Lanes<1> b)
     {
