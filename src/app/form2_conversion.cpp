@@ -142,9 +142,10 @@ void TForm2::handleConversionFinished()
         handleProgress(outcome.progressPosition, outcome.progressMaximum);
     if (outcome.result) {
         conversion::ConversionResult &result = *outcome.result;
+        // The halves may be columns of the upright picture: copied before it moves.
+        Image2->setPicture(copyToQImage(conversion::halfView(result, conversion::Half::Left)));
+        Image3->setPicture(copyToQImage(conversion::halfView(result, conversion::Half::Right)));
         Image1->setPicture(toQImage(std::move(result.upright)));
-        Image2->setPicture(toQImage(std::move(result.leftHalf)));
-        Image3->setPicture(toQImage(std::move(result.rightHalf)));
         cxLog->setPlainText(QString::fromStdString(result.listing));
     }
     ButUpl->setEnabled(true);

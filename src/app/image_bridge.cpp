@@ -13,4 +13,13 @@ QImage toQImage(colour::Image &&picture)
         [](void *info) { delete static_cast<colour::Image *>(info); }, owned);
 }
 
+QImage copyToQImage(const colour::PixelView &picture)
+{
+    if (picture.empty())
+        return {};
+    Q_ASSERT(picture.bytesPerPixel == colour::Image::kBytesPerPixel);
+    return QImage(picture.pixels, picture.width, picture.height, picture.stride, QImage::Format_RGB32)
+        .copy();
+}
+
 } // namespace app

@@ -11,4 +11,8 @@ namespace app {
 // (Format_RGB32) takes the picture over and frees it with its last copy.
 [[nodiscard]] QImage toQImage(colour::Image &&picture);
 
+// A QImage (Format_RGB32) with its own copy of a 4-byte picture, which may be a
+// part of a larger one.
+[[nodiscard]] QImage copyToQImage(const colour::PixelView &picture);
+
 } // namespace app

@@ -8,7 +8,6 @@
 #include "listing.h"
 
 #include <cassert>
-#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -52,15 +51,6 @@ colour::Image makeUpright(colour::Image canvas)
     colour::Image turned;
     colour::RotateQuarterTurn(canvas.view(), turned);
     return turned;
-}
-
-colour::Image copyColumns(const colour::Image &source, int firstColumn, int width)
-{
-    colour::Image copy(width, source.height(), colour::Image::Uninitialised);
-    const std::size_t rowBytes = std::size_t(width) * kBytesPerPixel;
-    for (int y = 0; y < source.height(); ++y)
-        std::memcpy(copy.row(y), source.row(y) + std::size_t(firstColumn) * kBytesPerPixel, rowBytes);
-    return copy;
 }
 
 // 16 x left code + right code: the byte that the pair's listing entry "0xLR" spells.
@@ -183,15 +173,12 @@ private:
     std::vector<std::uint8_t> m_codes;
 };
 
-bool encodeOnePass(Entry entry, Encoder &encoder, ConversionResult &result,
-                   const colour::Image &upright, Listing *listing)
+bool encodeOnePass(Entry entry, Encoder &encoder, Listing *listing)
 {
     const bool stopped = entry == Entry::File ? encoder.encodeOnePassPolledPerPair()
                                               : encoder.encodeOnePassPolledPerRow();
     if (listing)
         listing->close();
-    result.leftHalf = copyColumns(upright, 0, kHalfWidth);
-    result.rightHalf = copyColumns(upright, kHalfWidth, kHalfWidth);
     return stopped;
 }
 
@@ -199,16 +186,16 @@ void encodeTwoPasses(Encoder &encoder, ConversionResult &result, FrameBuffer &da
                      Listing *listing, ConversionObserver &observer)
 {
     // Every pixel of a half is painted from its code, so neither is cleared first.
-    result.leftHalf = colour::Image(kHalfWidth, kUprightHeight, colour::Image::Uninitialised);
-    encoder.encodeHalf(0, data.data(), result.leftHalf);
+    result.paintedLeftHalf = colour::Image(kHalfWidth, kUprightHeight, colour::Image::Uninitialised);
+    encoder.encodeHalf(0, data.data(), result.paintedLeftHalf);
     if (listing)
         listing->close();
 
     observer.statusChanged(kStatusSecondHalf);
     if (listing)
         listing->startRightHalf(kHalfWidth, kUprightHeight);
-    result.rightHalf = colour::Image(kHalfWidth, kUprightHeight, colour::Image::Uninitialised);
-    encoder.encodeHalf(kHalfWidth, data.data() + kHalfBytes, result.rightHalf);
+    result.paintedRightHalf = colour::Image(kHalfWidth, kUprightHeight, colour::Image::Uninitialised);
+    encoder.encodeHalf(kHalfWidth, data.data() + kHalfBytes, result.paintedRightHalf);
     if (listing)
         listing->close();
 }
@@ -240,9 +227,21 @@ ConversionResult convertCanvas(colour::Image canvas, Entry entry, const Conversi
     if (entry == Entry::Snapshot)
         encodeTwoPasses(encoder, result, data, listed, observer);
     else
-        result.stopped = encodeOnePass(entry, encoder, result, result.upright, listed);
+        result.stopped = encodeOnePass(entry, encoder, listed);
     result.listing = listing.takeText();
     return result;
+}
+
+colour::PixelView halfView(ConversionResult &result, Half half)
+{
+    colour::Image &painted = half == Half::Left ? result.paintedLeftHalf : result.paintedRightHalf;
+    if (!painted.empty())
+        return painted.view();
+    colour::PixelView view = result.upright.view();
+    view.width = kHalfWidth;
+    if (half == Half::Right)
+        view.pixels += std::ptrdiff_t(kHalfWidth) * kBytesPerPixel;
+    return view;
 }
 
 } // namespace conversion

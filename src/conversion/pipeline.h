@@ -58,12 +58,23 @@ public:
 };
 
 struct ConversionResult {
-    colour::Image upright;   // the working picture after reductions and the turn (Image1)
-    colour::Image leftHalf;  // Image2: as reduced, or in display colours for Snapshot
-    colour::Image rightHalf; // Image3
-    std::string listing;     // empty unless options.listing; ends in "};"
-    bool stopped = false;    // the stop request cut the encoding short
+    colour::Image upright; // the working picture after reductions and the turn (Image1)
+    // The Snapshot entry's halves, painted in the panel's display colours. Empty after
+    // the other entries, whose halves are columns of `upright` as they stand: nothing
+    // is copied for callers that never show them. halfView gives either kind.
+    colour::Image paintedLeftHalf;
+    colour::Image paintedRightHalf;
+    std::string listing;  // empty unless options.listing; ends in "};"
+    bool stopped = false; // the stop request cut the encoding short
 };
+
+enum class Half { Left, Right };
+
+// The half shown as Image2 (Left) or Image3 (Right), kUprightWidth / 2 x
+// kUprightHeight: the painted half after a Snapshot run, else a window onto the
+// half's columns of `result.upright` (stride of the whole picture). Points into
+// `result`: valid while its pictures are neither moved nor changed.
+[[nodiscard]] colour::PixelView halfView(ConversionResult &result, Half half);
 
 // Runs the pipeline from the fitted canvas (1600 x 1200 or 1200 x 1600) to `data`,
 // which is grown to kFrameBytes if needed and overwritten pair by pair: a stopped run

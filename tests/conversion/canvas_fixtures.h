@@ -33,6 +33,12 @@ inline colour::Rgb pixelAt(const colour::Image &image, int x, int y)
     return {pixel[2], pixel[1], pixel[0]};
 }
 
+inline colour::Rgb pixelAt(const colour::PixelView &view, int x, int y)
+{
+    const std::uint8_t *pixel = view.row(y) + x * view.bytesPerPixel;
+    return {pixel[2], pixel[1], pixel[0]};
+}
+
 // The colour as 0x00BBGGRR, comparable and printable in test messages.
 inline std::uint32_t colourValue(colour::Rgb rgb)
 {

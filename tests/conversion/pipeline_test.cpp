@@ -124,12 +124,14 @@ TEST(Turn, LandscapeCanvasIsTurnedClockwiseThenSplit)
     ASSERT_EQ(run.result.upright.width(), kUprightWidth);
     ASSERT_EQ(run.result.upright.height(), kUprightHeight);
     for (const Corner &c : corners) {
+        const std::uint32_t expected = colourValue(paletteColourOfCode(c.code));
         EXPECT_EQ(codeInFrame(run.data, c.uprightX, c.uprightY), c.code) << c.canvasX << "," << c.canvasY;
-        EXPECT_EQ(colourValue(pixelAt(run.result.upright, c.uprightX, c.uprightY)),
-                  colourValue(paletteColourOfCode(c.code)));
+        EXPECT_EQ(colourValue(pixelAt(run.result.upright, c.uprightX, c.uprightY)), expected);
+        const Half side = c.uprightX < kHalfWidth ? Half::Left : Half::Right;
+        const colour::PixelView half = halfView(run.result, side);
+        EXPECT_EQ(colourValue(pixelAt(half, c.uprightX % kHalfWidth, c.uprightY)), expected)
+            << c.canvasX << "," << c.canvasY;
     }
-    EXPECT_EQ(colourValue(pixelAt(run.result.rightHalf, 599, 0)), colourValue(paletteColourOfCode(3)));
-    EXPECT_EQ(colourValue(pixelAt(run.result.leftHalf, 0, 0)), colourValue(paletteColourOfCode(6)));
 }
 
 TEST(Turn, PortraitCanvasIsSplitAsItIs)
@@ -354,11 +356,12 @@ TEST_P(Halves, AreAsReducedOrInDisplayColours)
     canvas.fill(128, 128, 128);
     PipelineRun run;
     convert(run, canvas, GetParam().entry, noReductions());
-    for (const colour::Image *half : {&run.result.leftHalf, &run.result.rightHalf}) {
-        ASSERT_EQ(half->width(), kHalfWidth);
-        ASSERT_EQ(half->height(), kUprightHeight);
-        EXPECT_EQ(colourValue(pixelAt(*half, 0, 0)), colourValue(GetParam().expected));
-        EXPECT_EQ(colourValue(pixelAt(*half, 599, 1599)), colourValue(GetParam().expected));
+    for (Half side : {Half::Left, Half::Right}) {
+        const colour::PixelView half = halfView(run.result, side);
+        ASSERT_EQ(half.width, kHalfWidth);
+        ASSERT_EQ(half.height, kUprightHeight);
+        EXPECT_EQ(colourValue(pixelAt(half, 0, 0)), colourValue(GetParam().expected));
+        EXPECT_EQ(colourValue(pixelAt(half, 599, 1599)), colourValue(GetParam().expected));
     }
 }
 
