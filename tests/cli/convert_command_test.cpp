@@ -103,10 +103,13 @@ TEST_F(ConvertCommand, SampleGivesAFullFrameFileInTheCurrentDirectory)
 }
 
 struct ExactCase {
+    const char *name;
     int width;
     int height;
     // Upright (x, y) -> the picture's pixel that lands there.
     std::function<QPoint(int, int)> source;
+
+    friend std::ostream &operator<<(std::ostream &out, const ExactCase &c) { return out << c.name; }
 };
 
 class ExactPicture : public ConvertCommand, public ::testing::WithParamInterface<ExactCase> {};
@@ -148,8 +151,9 @@ INSTANTIATE_TEST_SUITE_P(
     Canvases, ExactPicture,
     ::testing::Values(
         // landscape: turned a quarter clockwise, so upright (x, y) shows (y, 1199 - x)
-        ExactCase{1600, 1200, [](int x, int y) { return QPoint(y, 1199 - x); }},
-        ExactCase{1200, 1600, [](int x, int y) { return QPoint(x, y); }}));
+        ExactCase{"Landscape", 1600, 1200, [](int x, int y) { return QPoint(y, 1199 - x); }},
+        ExactCase{"Portrait", 1200, 1600, [](int x, int y) { return QPoint(x, y); }}),
+    ::testing::PrintToStringParamName());
 
 TEST_F(ConvertCommand, FitShowsTheBackgroundColourInTheBands)
 {
@@ -193,6 +197,8 @@ TEST_F(ConvertCommand, SameSeedSameFrameAndReductionsRunInFixedOrder)
 struct ListingCase {
     const char *halves;
     std::size_t length;
+
+    friend std::ostream &operator<<(std::ostream &out, const ListingCase &c) { return out << c.halves; }
 };
 
 class ListingFile : public ConvertCommand, public ::testing::WithParamInterface<ListingCase> {};
@@ -210,7 +216,8 @@ TEST_P(ListingFile, HasTheListingLength)
 
 INSTANTIATE_TEST_SUITE_P(Halves, ListingFile,
                          ::testing::Values(ListingCase{"left", conversion::Listing::kOnePassLength},
-                                           ListingCase{"both", conversion::Listing::kTwoPassLength}));
+                                           ListingCase{"both", conversion::Listing::kTwoPassLength}),
+                         ::testing::PrintToStringParamName());
 
 struct BadInputCase {
     const char *name;

@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 using namespace std::chrono_literals;
 
 namespace {
@@ -98,8 +100,11 @@ TEST_F(DeviceLinkTest, ManualModeUploadDoesNotShow)
 }
 
 struct ShowCase {
+    const char *name;
     bool withoutWhite;
     QByteArray target;
+
+    friend std::ostream &operator<<(std::ostream &out, const ShowCase &c) { return out << c.name; }
 };
 
 class ShowPathTest : public DeviceLinkTest, public testing::WithParamInterface<ShowCase> {};
@@ -114,12 +119,17 @@ TEST_P(ShowPathTest, WithoutWhiteChoosesView2)
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, ShowPathTest,
-                         testing::Values(ShowCase{true, "/view2"}, ShowCase{false, "/view"}));
+                         testing::Values(ShowCase{"WithoutWhite", true, "/view2"},
+                                         ShowCase{"WithWhite", false, "/view"}),
+                         testing::PrintToStringParamName());
 
 struct HostCase {
+    const char *name;
     const char *before;
     const char *after;
     QByteArray target;
+
+    friend std::ostream &operator<<(std::ostream &out, const HostCase &c) { return out << c.name; }
 };
 
 class HostTextTest : public DeviceLinkTest, public testing::WithParamInterface<HostCase> {};
@@ -139,11 +149,12 @@ TEST_P(HostTextTest, HostIsTrimmedAndPathAppendedAsIs)
 }
 
 INSTANTIATE_TEST_SUITE_P(Hosts, HostTextTest,
-                         testing::Values(HostCase{"  ", "  ", "/erase"},
-                                         HostCase{"\t\x01 ", " \r\n", "/erase"},
+                         testing::Values(HostCase{"Blanks", "  ", "  ", "/erase"},
+                                         HostCase{"ControlCharacters", "\t\x01 ", " \r\n", "/erase"},
                                          // The address carries "//erase"; Qt collapses
                                          // the repeated slash when it writes the request.
-                                         HostCase{"", "/", "/erase"}));
+                                         HostCase{"TrailingSlash", "", "/", "/erase"}),
+                         testing::PrintToStringParamName());
 
 TEST_F(DeviceLinkTest, StopRequestBlocksEveryCommand)
 {
@@ -197,6 +208,8 @@ struct BodyCase {
     const char *name;
     conversion::FrameBuffer data;
     qsizetype bodyLength;
+
+    friend std::ostream &operator<<(std::ostream &out, const BodyCase &c) { return out << c.name; }
 };
 
 class UploadBodyTest : public DeviceLinkTest, public testing::WithParamInterface<BodyCase> {};
@@ -227,7 +240,7 @@ TEST_P(UploadBodyTest, PostsTheFrameFileAsTheControllerExpects)
 INSTANTIATE_TEST_SUITE_P(Frames, UploadBodyTest,
                          testing::Values(BodyCase{"Frame", patternFrame(), 1'920'182},
                                          BodyCase{"Empty", {}, 182}),
-                         [](const auto &test) { return std::string(test.param.name); });
+                         testing::PrintToStringParamName());
 
 TEST_F(DeviceLinkTest, UnwritableFrameFileStopsTheUploadWithAMessage)
 {
@@ -251,6 +264,8 @@ struct FailureCase {
     Peer peer;
     device::RequestTimeouts timeouts;
     const char *expected; // part of the upload's result text
+
+    friend std::ostream &operator<<(std::ostream &out, const FailureCase &c) { return out << c.name; }
 };
 
 class ControllerFailureTest : public DeviceLinkTest, public testing::WithParamInterface<FailureCase> {};
@@ -296,7 +311,7 @@ INSTANTIATE_TEST_SUITE_P(
                     FailureCase{"SilentIdle", Peer::Silent, {300ms, 5000ms}, "nothing came"},
                     FailureCase{"SilentTotal", Peer::Silent, {5000ms, 400ms}, "took longer"},
                     FailureCase{"ResetMidUpload", Peer::ResetMidUpload, {300ms, 3000ms}, ""}),
-    [](const auto &test) { return std::string(test.param.name); });
+    testing::PrintToStringParamName());
 
 TEST_F(DeviceLinkTest, ClosingWhileRequestsAreUnderWayCallsNothingBack)
 {

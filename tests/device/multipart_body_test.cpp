@@ -5,11 +5,16 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 namespace {
 
 struct BoundaryCase {
+    const char *name;
     std::uint32_t number;
     QByteArray boundary;
+
+    friend std::ostream &operator<<(std::ostream &out, const BoundaryCase &c) { return out << c.name; }
 };
 
 class BoundaryTest : public testing::TestWithParam<BoundaryCase> {};
@@ -20,10 +25,11 @@ TEST_P(BoundaryTest, EightUpperCaseHexDigitsThenSynapseBoundary)
 }
 
 INSTANTIATE_TEST_SUITE_P(Numbers, BoundaryTest,
-                         testing::Values(BoundaryCase{0, "00000000_Synapse_boundary"},
-                                         BoundaryCase{0xABCDEF, "00ABCDEF_Synapse_boundary"},
-                                         BoundaryCase{device::kMaxBoundaryNumber,
-                                                      "7FFFFFFE_Synapse_boundary"}));
+                         testing::Values(BoundaryCase{"Zero", 0, "00000000_Synapse_boundary"},
+                                         BoundaryCase{"SixDigits", 0xABCDEF, "00ABCDEF_Synapse_boundary"},
+                                         BoundaryCase{"Largest", device::kMaxBoundaryNumber,
+                                                      "7FFFFFFE_Synapse_boundary"}),
+                         testing::PrintToStringParamName());
 
 TEST(MultipartBoundary, IsNewForEachUpload)
 {

@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 using namespace std::chrono_literals;
 
 namespace {
@@ -25,6 +27,8 @@ struct ParseCase {
     QByteArray bytes;
     State state;
     int status; // of the failure response
+
+    friend std::ostream &operator<<(std::ostream &out, const ParseCase &c) { return out << c.name; }
 };
 
 class RequestParserTest : public testing::TestWithParam<ParseCase> {};
@@ -63,7 +67,7 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"OverTheCap", "POST / HTTP/1.1\r\nContent-Length: 65\r\n\r\n", State::Failed, 413},
         ParseCase{"EndlessHead", "GET / HTTP/1.1\r\nX: " + QByteArray(20000, 'a'), State::Failed,
                   431}),
-    [](const auto &test) { return std::string(test.param.name); });
+    testing::PrintToStringParamName());
 
 TEST(RequestParser, KeepsMethodTargetHeadersAndBody)
 {
@@ -81,6 +85,8 @@ struct FormCase {
     QByteArray contentType;
     QByteArray body;
     bool ok;
+
+    friend std::ostream &operator<<(std::ostream &out, const FormCase &c) { return out << c.name; }
 };
 
 class MultipartFormTest : public testing::TestWithParam<FormCase> {};
@@ -118,7 +124,7 @@ INSTANTIATE_TEST_SUITE_P(
                     FormCase{"NoDisposition", "multipart/form-data, boundary=XB",
                              "--XB\r\nX: y\r\n\r\nd\r\n--XB--\r\n", false},
                     FormCase{"Empty", "multipart/form-data, boundary=XB", "", false}),
-    [](const auto &test) { return std::string(test.param.name); });
+    testing::PrintToStringParamName());
 
 panel::HttpRequest uploadRequest(const QByteArray &file)
 {
@@ -165,6 +171,8 @@ struct RejectCase {
     panel::HttpRequest request;
     int status;
     const char *text;
+
+    friend std::ostream &operator<<(std::ostream &out, const RejectCase &c) { return out << c.name; }
 };
 
 class PanelRejectTest : public testing::TestWithParam<RejectCase> {};
@@ -191,7 +199,7 @@ INSTANTIATE_TEST_SUITE_P(
         RejectCase{"GetUpload", {"GET", "/upload", {}, {}}, 405, "POST"},
         RejectCase{"PostErase", {"POST", "/erase", {}, {}}, 405, "GET"},
         RejectCase{"DoubleSlash", {"GET", "//erase", {}, {}}, 404, "no such command"}),
-    [](const auto &test) { return std::string(test.param.name); });
+    testing::PrintToStringParamName());
 
 TEST(PanelEmulator, LogsEveryRequestAndKeepsTheLogBounded)
 {

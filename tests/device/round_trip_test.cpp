@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 namespace {
 
 QByteArray fetch(const QString &url)
@@ -110,6 +112,8 @@ struct SendCase {
     QStringList options;
     int exitCode;
     QByteArray log;
+
+    friend std::ostream &operator<<(std::ostream &out, const SendCase &c) { return out << c.name; }
 };
 
 class SendCommandTest : public WithPanel, public testing::WithParamInterface<SendCase> {};
@@ -138,7 +142,7 @@ INSTANTIATE_TEST_SUITE_P(
         SendCase{"NoEraseNoShow", {QStringLiteral("--no-erase"), QStringLiteral("--no-show")}, 0,
                  "POST /upload 200\n"},
         SendCase{"BothViews", {QStringLiteral("--view"), QStringLiteral("--view2")}, 1, ""}),
-    [](const auto &test) { return std::string(test.param.name); });
+    testing::PrintToStringParamName());
 
 TEST(SendCommand, DeadControllerExitsOneAfterReportingEachStep)
 {

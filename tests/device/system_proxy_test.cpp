@@ -3,13 +3,18 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 namespace {
 
 struct ProxyCase {
+    const char *name;
     const char *text;
     bool found;
     const char *host;
     int port;
+
+    friend std::ostream &operator<<(std::ostream &out, const ProxyCase &c) { return out << c.name; }
 };
 
 class ProxyTextTest : public testing::TestWithParam<ProxyCase> {};
@@ -23,16 +28,20 @@ TEST_P(ProxyTextTest, SplitsIntoHostAndPort)
 }
 
 INSTANTIATE_TEST_SUITE_P(Texts, ProxyTextTest,
-                         testing::Values(ProxyCase{"http=H:8080;https=H2:8443", true, "H", 8080},
-                                         ProxyCase{"https=H2:8443;http=H:8080", true, "H", 8080},
-                                         ProxyCase{"H:3128", true, "H", 3128},
-                                         ProxyCase{"H", true, "H", 0},
-                                         ProxyCase{"H:abc", true, "H", 0},
-                                         ProxyCase{"", false, "", 0}));
+                         testing::Values(ProxyCase{"HttpEntryOfList", "http=H:8080;https=H2:8443", true, "H", 8080},
+                                         ProxyCase{"HttpEntryLast", "https=H2:8443;http=H:8080", true, "H", 8080},
+                                         ProxyCase{"HostAndPort", "H:3128", true, "H", 3128},
+                                         ProxyCase{"HostOnly", "H", true, "H", 0},
+                                         ProxyCase{"PortNotANumber", "H:abc", true, "H", 0},
+                                         ProxyCase{"Empty", "", false, "", 0}),
+                         testing::PrintToStringParamName());
 
 struct UrlCase {
+    const char *name;
     const char *text;
     const char *reduced;
+
+    friend std::ostream &operator<<(std::ostream &out, const UrlCase &c) { return out << c.name; }
 };
 
 class ProxyUrlTest : public testing::TestWithParam<UrlCase> {};
@@ -44,10 +53,11 @@ TEST_P(ProxyUrlTest, UrlBecomesHostAndPort)
 }
 
 INSTANTIATE_TEST_SUITE_P(Urls, ProxyUrlTest,
-                         testing::Values(UrlCase{"http://h:3128/", "h:3128"},
-                                         UrlCase{"http://user:secret@h:3128", "h:3128"},
-                                         UrlCase{"http://h/", "h"},
-                                         UrlCase{"H:3128", "H:3128"}));
+                         testing::Values(UrlCase{"HostAndPort", "http://h:3128/", "h:3128"},
+                                         UrlCase{"UserAndPasswordDropped", "http://user:secret@h:3128", "h:3128"},
+                                         UrlCase{"HostOnly", "http://h/", "h"},
+                                         UrlCase{"NoScheme", "H:3128", "H:3128"}),
+                         testing::PrintToStringParamName());
 
 TEST(ReadSystemProxy, ReadsTheEnvironmentAndLeavesPortZeroWhenUnset)
 {

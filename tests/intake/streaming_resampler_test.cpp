@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <ostream>
 #include <vector>
 
 namespace intake {
@@ -24,6 +25,8 @@ struct TapCase {
     int firstTarget;
     // Per visible target: first source pixel and weights.
     std::vector<std::pair<int, std::vector<float>>> taps;
+
+    friend std::ostream &operator<<(std::ostream &out, const TapCase &c) { return out << c.name; }
 };
 
 class AxisTapsTable : public testing::TestWithParam<TapCase> {};
@@ -46,20 +49,16 @@ TEST_P(AxisTapsTable, GivesSourcePixelsAndWeights)
 INSTANTIATE_TEST_SUITE_P(
     Kernels, AxisTapsTable,
     testing::Values(
-        TapCase{"same size copies", 3, 3, 0, 3, 0, {{0, {1}}, {1, {1}}, {2, {1}}}},
+        TapCase{"SameSizeCopies", 3, 3, 0, 3, 0, {{0, {1}}, {1, {1}}, {2, {1}}}},
         // Each target covers one and a half source pixels.
-        TapCase{"three onto two by area", 3, 2, 0, 2, 0, {{0, {2.f / 3, 1.f / 3}}, {1, {1.f / 3, 2.f / 3}}}},
-        TapCase{"halving averages pairs", 4, 2, 0, 2, 0, {{0, {0.5f, 0.5f}}, {2, {0.5f, 0.5f}}}},
+        TapCase{"ThreeOntoTwoByArea", 3, 2, 0, 2, 0, {{0, {2.f / 3, 1.f / 3}}, {1, {1.f / 3, 2.f / 3}}}},
+        TapCase{"HalvingAveragesPairs", 4, 2, 0, 2, 0, {{0, {0.5f, 0.5f}}, {2, {0.5f, 0.5f}}}},
         // Centres at -0.25, 0.25, 0.75 and 1.25: edges repeat.
-        TapCase{"doubling interpolates", 2, 4, 0, 4, 0, {{0, {1}}, {0, {0.75f, 0.25f}}, {0, {0.25f, 0.75f}}, {1, {1}}}},
-        TapCase{"clipped on the left", 4, 4, -2, 4, 2, {{2, {1}}, {3, {1}}}},
-        TapCase{"clipped on the right", 4, 2, 1, 2, 0, {{0, {0.5f, 0.5f}}}},
-        TapCase{"wholly outside", 4, 4, 4, 4, 0, {}}),
-    [](const testing::TestParamInfo<TapCase> &param) {
-        std::string name = param.param.name;
-        std::replace(name.begin(), name.end(), ' ', '_');
-        return name;
-    });
+        TapCase{"DoublingInterpolates", 2, 4, 0, 4, 0, {{0, {1}}, {0, {0.75f, 0.25f}}, {0, {0.25f, 0.75f}}, {1, {1}}}},
+        TapCase{"ClippedOnTheLeft", 4, 4, -2, 4, 2, {{2, {1}}, {3, {1}}}},
+        TapCase{"ClippedOnTheRight", 4, 2, 1, 2, 0, {{0, {0.5f, 0.5f}}}},
+        TapCase{"WhollyOutside", 4, 4, 4, 4, 0, {}}),
+    testing::PrintToStringParamName());
 
 // The mean over each canvas pixel's area of the source, worked out in two dimensions
 // at once; a different route to what the streaming resampler should give when reducing.
@@ -104,8 +103,11 @@ colour::Image streamed(const QImage &source, const Placement &p)
 }
 
 struct ReductionCase {
+    const char *name;
     int width, height;
     Placement placement;
+
+    friend std::ostream &operator<<(std::ostream &out, const ReductionCase &c) { return out << c.name; }
 };
 
 class AreaReduction : public testing::TestWithParam<ReductionCase> {};
@@ -126,13 +128,14 @@ INSTANTIATE_TEST_SUITE_P(
     Sizes, AreaReduction,
     testing::Values(
         // Fractional boxes on both axes, target inside the canvas.
-        ReductionCase{37, 29, {20, 20, 3, 4, 16, 16, 0}},
+        ReductionCase{"FractionalBoxesInside", 37, 29, {20, 20, 3, 4, 16, 16, 0}},
         // Cut on all sides, as crop does.
-        ReductionCase{50, 41, {12, 10, -3, -2, 14, 13, 0}},
+        ReductionCase{"CutOnAllSides", 50, 41, {12, 10, -3, -2, 14, 13, 0}},
         // One axis kept, the other reduced.
-        ReductionCase{23, 10, {12, 10, 0, 0, 12, 10, 0}},
+        ReductionCase{"OneAxisKept", 23, 10, {12, 10, 0, 0, 12, 10, 0}},
         // A big reduction keeps many source rows open per canvas row.
-        ReductionCase{300, 200, {8, 6, 1, 1, 7, 5, 0}}));
+        ReductionCase{"BigReduction", 300, 200, {8, 6, 1, 1, 7, 5, 0}}),
+    testing::PrintToStringParamName());
 
 TEST(StreamingResampler, SameSizeCopiesPixelsAndClips)
 {

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 namespace {
 
 using app::CycleState;
@@ -56,6 +58,11 @@ struct PhotoCase {
     bool repeat;
     bool succeeded;
     bool armedAfter;
+
+    friend std::ostream &operator<<(std::ostream &out, const PhotoCase &c)
+    {
+        return out << (c.repeat ? "Repeat" : "NoRepeat") << (c.succeeded ? "Succeeded" : "Failed");
+    }
 };
 
 class PhotoStep : public RunModeTest, public testing::WithParamInterface<PhotoCase> {};
@@ -85,7 +92,8 @@ TEST_P(PhotoStep, ArmsTheOneShotTimerOnlyAfterSuccessWithSixtySeconds)
 
 INSTANTIATE_TEST_SUITE_P(Cases, PhotoStep,
                          testing::Values(PhotoCase{true, true, true}, PhotoCase{false, true, false},
-                                         PhotoCase{true, false, false}, PhotoCase{false, false, false}));
+                                         PhotoCase{true, false, false}, PhotoCase{false, false, false}),
+                         testing::PrintToStringParamName());
 
 TEST_F(RunModeTest, StockPhotoCycleRepeatsUntilSixtySecondsIsCleared)
 {
@@ -142,7 +150,9 @@ TEST_P(StreetStep, PeriodicTimerOnlyWithSixtySecondsSnapshotAlways)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, StreetStep, testing::Bool());
+INSTANTIATE_TEST_SUITE_P(Cases, StreetStep, testing::Bool(), [](const testing::TestParamInfo<bool> &test) {
+    return std::string(test.param ? "SixtySeconds" : "NoSixtySeconds");
+});
 
 TEST_F(RunModeTest, EnablingAnEnabledStreetTimerKeepsItsRhythm)
 {

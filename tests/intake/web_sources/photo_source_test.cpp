@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 namespace {
 
 using intake::PhotoStep;
@@ -17,8 +19,11 @@ TEST(PhotoAddress, WritesTheIdTwiceOnTheImageHost)
 }
 
 struct BaseCase {
+    const char *name;
     const char *given;
     const char *accepted; // nullptr: refused
+
+    friend std::ostream &operator<<(std::ostream &out, const BaseCase &c) { return out << c.name; }
 };
 
 class PhotoBase : public testing::TestWithParam<BaseCase> {};
@@ -34,16 +39,18 @@ TEST_P(PhotoBase, AcceptsSchemeHostAndPortOnly)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, PhotoBase,
-                         testing::Values(BaseCase{"https://images.pexels.com", "https://images.pexels.com"},
-                                         BaseCase{"http://127.0.0.1:8080/", "http://127.0.0.1:8080"},
-                                         BaseCase{" https://mirror.example ", "https://mirror.example"},
-                                         BaseCase{"ftp://images.pexels.com", nullptr},
-                                         BaseCase{"images.pexels.com", nullptr},
-                                         BaseCase{"https://h/sub", nullptr},
-                                         BaseCase{"https://h/?q=1", nullptr},
-                                         BaseCase{"https://user@h", nullptr},
-                                         BaseCase{"", nullptr}));
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PhotoBase,
+    testing::Values(BaseCase{"ImageHost", "https://images.pexels.com", "https://images.pexels.com"},
+                    BaseCase{"SlashDropped", "http://127.0.0.1:8080/", "http://127.0.0.1:8080"},
+                    BaseCase{"BlanksTrimmed", " https://mirror.example ", "https://mirror.example"},
+                    BaseCase{"FtpScheme", "ftp://images.pexels.com", nullptr},
+                    BaseCase{"NoScheme", "images.pexels.com", nullptr},
+                    BaseCase{"Path", "https://h/sub", nullptr},
+                    BaseCase{"Query", "https://h/?q=1", nullptr},
+                    BaseCase{"UserInfo", "https://user@h", nullptr},
+                    BaseCase{"Empty", "", nullptr}),
+    testing::PrintToStringParamName());
 
 TEST(PhotoBaseFromEnvironment, DefaultsToTheImageHostAndRefusesABadValue)
 {
@@ -68,12 +75,15 @@ TEST(PhotoBaseFromEnvironment, DefaultsToTheImageHostAndRefusesABadValue)
 }
 
 struct StepCase {
+    const char *name;
     PhotoStep step;
     qint64 counter;
     qint64 first;            // the id looked at first
     PhotoStep retryStep;     // after that id fails
     qint64 retryId;
     const char *title;       // stepTitle at `first`
+
+    friend std::ostream &operator<<(std::ostream &out, const StepCase &c) { return out << c.name; }
 };
 
 class Stepping : public testing::TestWithParam<StepCase> {};
@@ -91,12 +101,13 @@ TEST_P(Stepping, MovesTheCounterAsTheCommandSays)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, Stepping,
-    testing::Values(StepCase{PhotoStep::Forward1, 20071011, 20071012, PhotoStep::Forward1, 20071014, "Palimar 20071012 +1"},
-                    StepCase{PhotoStep::Forward10, 100, 110, PhotoStep::Forward1, 112, "Palimar 110 +10"},
-                    StepCase{PhotoStep::Forward50, 100, 150, PhotoStep::Forward1, 152, "Palimar 150 +50"},
-                    StepCase{PhotoStep::Back1, 1, 0, PhotoStep::Back1, -2, "Palimar 0 -1"},
-                    StepCase{PhotoStep::Back1, -5, -6, PhotoStep::Back1, -8, "Palimar -6 -1"},
-                    StepCase{PhotoStep::Current, 500, 500, PhotoStep::Current, 501, ""}));
+    testing::Values(StepCase{"Forward1", PhotoStep::Forward1, 20071011, 20071012, PhotoStep::Forward1, 20071014, "Palimar 20071012 +1"},
+                    StepCase{"Forward10", PhotoStep::Forward10, 100, 110, PhotoStep::Forward1, 112, "Palimar 110 +10"},
+                    StepCase{"Forward50", PhotoStep::Forward50, 100, 150, PhotoStep::Forward1, 152, "Palimar 150 +50"},
+                    StepCase{"Back1ToZero", PhotoStep::Back1, 1, 0, PhotoStep::Back1, -2, "Palimar 0 -1"},
+                    StepCase{"Back1BelowZero", PhotoStep::Back1, -5, -6, PhotoStep::Back1, -8, "Palimar -6 -1"},
+                    StepCase{"Current", PhotoStep::Current, 500, 500, PhotoStep::Current, 501, ""}),
+    testing::PrintToStringParamName());
 
 TEST(PhotoStep, OnlyTheForwardStepsTitleBeforeDownloading)
 {

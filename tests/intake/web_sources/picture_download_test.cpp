@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 namespace {
 
 using intake::DownloadFailure;
@@ -75,6 +77,8 @@ struct StatusCase {
     int status;
     QByteArray reason;
     QByteArray headers;
+
+    friend std::ostream &operator<<(std::ostream &out, const StatusCase &c) { return out << "Status" << c.status; }
 };
 
 class RefusedStatus : public PictureDownload, public testing::WithParamInterface<StatusCase> {};
@@ -99,7 +103,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, RefusedStatus,
                                          StatusCase{302, "Found", "Location: /good.jpeg\r\n"},
                                          StatusCase{404, "Not Found", {}},
                                          StatusCase{500, "Internal Server Error", {}},
-                                         StatusCase{204, "No Content", {}}));
+                                         StatusCase{204, "No Content", {}}),
+                         testing::PrintToStringParamName());
 
 TEST_F(PictureDownload, StallEndsAtTheTimeOut)
 {
