@@ -71,6 +71,46 @@ TEST(RotateQuarterTurn, SmallPictureFully)
     }
 }
 
+struct TurnCase {
+    int width;
+    int height;
+    int bytesPerPixel;
+};
+
+void PrintTo(const TurnCase &c, std::ostream *os)
+{
+    *os << c.width << "x" << c.height << "@" << c.bytesPerPixel;
+}
+
+class RotateQuarterTurnSizes : public ::testing::TestWithParam<TurnCase> {};
+
+// Sizes on both sides of the 4 x 4 blocks and the tiles, where whole blocks end and
+// the remaining columns and rows are turned one by one.
+TEST_P(RotateQuarterTurnSizes, EveryPixelLandsClockwise)
+{
+    const TurnCase &c = GetParam();
+    Picture source(c.width, c.height, c.bytesPerPixel);
+    paintPositions(source);
+    Image target;
+    RotateQuarterTurn(source.view(), target);
+    ASSERT_EQ(target.width(), c.height);
+    ASSERT_EQ(target.height(), c.width);
+    const std::uint8_t fourth = c.bytesPerPixel == 4 ? Picture::kFourthByte : 0xFF;
+    for (int y = 0; y < c.height; ++y)
+        for (int x = 0; x < c.width; ++x) {
+            const std::uint8_t *p = target.row(x) + (c.height - 1 - y) * Image::kBytesPerPixel;
+            ASSERT_TRUE(samePixel(target, c.height - 1 - y, x, source, x, y)) << x << "," << y;
+            ASSERT_EQ(p[3], fourth) << x << "," << y;
+        }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, RotateQuarterTurnSizes,
+                         ::testing::Values(TurnCase{1, 1, 4}, TurnCase{4, 4, 4}, TurnCase{3, 5, 4},
+                                           TurnCase{5, 3, 4}, TurnCase{8, 9, 4}, TurnCase{9, 8, 4},
+                                           TurnCase{31, 36, 4}, TurnCase{36, 33, 4},
+                                           TurnCase{67, 65, 4}, TurnCase{4, 4, 3},
+                                           TurnCase{9, 8, 3}, TurnCase{36, 33, 3}));
+
 TEST(RotateQuarterTurn, ReusesTargetOfTheRightSize)
 {
     Picture source(70, 45);
