@@ -49,13 +49,20 @@ QString DeviceLink::baseAddress() const
     return text.mid(begin, end - begin);
 }
 
-void DeviceLink::dxBarClearClick()
+bool DeviceLink::beginCommand(const char *statusText)
 {
     if (m_host.stopRequested()) {
         emit chainFinished();
-        return;
+        return false;
     }
-    m_host.setStatusText(QString::fromUtf8(kEraseStatus));
+    m_host.setStatusText(QString::fromUtf8(statusText));
+    return true;
+}
+
+void DeviceLink::dxBarClearClick()
+{
+    if (!beginCommand(kEraseStatus))
+        return;
     startGet(baseAddress() + QStringLiteral("/erase"), &DeviceLink::eraseCompleted);
 }
 
@@ -69,11 +76,8 @@ void DeviceLink::eraseCompleted(GetRequest &Sender)
 
 void DeviceLink::ButUplClick()
 {
-    if (m_host.stopRequested()) {
-        emit chainFinished();
+    if (!beginCommand(kUploadStatus))
         return;
-    }
-    m_host.setStatusText(QString::fromUtf8(kUploadStatus));
     const conversion::Status saved =
         conversion::SaveBytesToFile(m_host.frame(), QFile::encodeName(m_frameFilePath).toStdString());
     if (!saved) {
@@ -145,11 +149,8 @@ void DeviceLink::uploadEnded(const RequestResult &result)
 
 void DeviceLink::dxBarButShowClick()
 {
-    if (m_host.stopRequested()) {
-        emit chainFinished();
+    if (!beginCommand(kShowStatus))
         return;
-    }
-    m_host.setStatusText(QString::fromUtf8(kShowStatus));
     const QString suffix = m_host.showWithoutWhite() ? QStringLiteral("2") : QString();
     startGet(baseAddress() + QStringLiteral("/view") + suffix, &DeviceLink::RequestCompleted);
     m_host.setManualMode(true);

@@ -91,6 +91,9 @@ signals:
     void chainFinished();
 
 private:
+    // The opening of every command: a stop request ends the chain there (false);
+    // otherwise the command's status text is shown (true).
+    [[nodiscard]] bool beginCommand(const char *statusText);
     // The show request's completion; only ends the chain.
     void RequestCompleted(GetRequest &Sender);
     void startGet(const QString &url, void (DeviceLink::*completion)(GetRequest &));
