@@ -4,6 +4,10 @@
 #include <bit>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace colour {
 
 namespace {
@@ -54,27 +58,41 @@ constexpr Lanes<Rows> perLane(int colour, int spare)
 }
 
 // The fourth byte of a 4-byte pixel rides along in its lane and is written back as
-// it was read: every share is zero in that lane (its weight is zero), and the
-// quantisation mask is all ones there, which passes the value through. Whole words
-// load and store faster than three bytes.
-
-// error * weight / 16, truncated toward zero (-49 / 16 = -3), taken straight from
-// the pixel's value v and its quantisation mask m (all ones where the channel became
-// 255). The error is v - (m & 255); an arithmetic shift rounds down, so a negative
-// product is lifted by 15 first, and where the error is 0 (v = 255) the 15 is lost
-// in the shift. Together: (weight * v - (m & (255 * weight - 15))) >> 4. Working
-// from v rather than the error keeps the chain from one pixel to the next short.
-template <int Weight, int Rows>
-[[gnu::always_inline]] inline Lanes<Rows> share(Lanes<Rows> value, Lanes<Rows> mask)
-{
-    return (value * perLane<Rows>(Weight, 0) - (mask & perLane<Rows>(255 * Weight - 15, 0))) >> 4;
-}
+// it was read: the quantisation mask is all ones there, which passes the value
+// through, so that lane's error, and every share of it, is zero. Whole words load
+// and store faster than three bytes.
 
 // The pixel's new bytes: 0 or 255 by the mask, the fourth lane as it was.
 template <int Rows>
 [[gnu::always_inline]] inline Lanes<Rows> quantised(Lanes<Rows> value, Lanes<Rows> mask)
 {
     return mask & (value | perLane<Rows>(255, 0));
+}
+
+// One pixel's error, and what the shares of it need: an arithmetic shift rounds
+// down, so a product that may be negative (the channel became 255) is lifted by 15
+// first; where the error is then 0 the 15 is lost in the shift.
+template <int Rows>
+struct Error {
+    Lanes<Rows> error;
+    Lanes<Rows> lift;
+};
+
+template <int Rows>
+[[gnu::always_inline]] inline Error<Rows> errorOf(Lanes<Rows> value, Lanes<Rows> mask,
+                                                  Lanes<Rows> next)
+{
+    return {value - next, mask & perLane<Rows>(15, 0)};
+}
+
+// error * weight / 16, truncated toward zero (-49 / 16 = -3).
+template <int Weight, int Rows>
+[[gnu::always_inline]] inline Lanes<Rows> share(const Error<Rows> &e)
+{
+    if constexpr (Weight == 1)
+        return (e.error + e.lift) >> 4;
+    else
+        return (e.error * std::int16_t(Weight) + e.lift) >> 4;
 }
 
 template <int Rows>
@@ -116,18 +134,19 @@ template <int BytesPerPixel>
 
 constexpr bool kLittleEndian = std::endian::native == std::endian::little;
 using EightBytes = std::uint8_t __attribute__((vector_size(8)));
+using TwoWords = std::uint32_t __attribute__((vector_size(8)));
 
 // Pixel k of `pixels` into lanes 4k..4k+3 (4k+3 stays 0 at 3 bytes a pixel). The
-// bytes go through a general register: the compiler's own widening of a small byte
-// vector takes a detour through memory.
+// bytes go through words: the compiler's own widening of a small byte vector takes
+// a detour through memory.
 template <int Rows, int BytesPerPixel>
 [[gnu::always_inline]] inline Lanes<Rows> load(std::uint8_t *const (&pixels)[Rows])
 {
     if constexpr (kLittleEndian) {
-        std::uint64_t word = loadWord<BytesPerPixel>(pixels[0]);
+        TwoWords words{std::uint32_t(loadWord<BytesPerPixel>(pixels[0])), 0};
         if constexpr (Rows == 2)
-            word |= loadWord<BytesPerPixel>(pixels[1]) << 32;
-        const auto bytes = std::bit_cast<EightBytes>(word);
+            words[1] = std::uint32_t(loadWord<BytesPerPixel>(pixels[1]));
+        const auto bytes = std::bit_cast<EightBytes>(words);
         const EightBytes zero{};
         if constexpr (Rows == 1) {
             return std::bit_cast<Lanes<1>>(
@@ -145,19 +164,43 @@ template <int Rows, int BytesPerPixel>
     }
 }
 
+// The lanes as bytes, each clamped to 0..255. SSE2 packs with saturation in one
+// instruction, so a value that is only stored needs no clamp of its own.
+template <int Rows>
+[[gnu::always_inline]] inline PixelBytes<Rows> saturatedBytes(Lanes<Rows> v)
+{
+#if defined(__SSE2__)
+    Lanes<2> wide;
+    if constexpr (Rows == 1)
+        wide = __builtin_shufflevector(v, v, 0, 1, 2, 3, 0, 1, 2, 3);
+    else
+        wide = v;
+    const auto packed = std::bit_cast<Lanes<2>>(
+        _mm_packus_epi16(std::bit_cast<__m128i>(wide), std::bit_cast<__m128i>(wide)));
+    if constexpr (Rows == 1)
+        return std::bit_cast<PixelBytes<1>>(__builtin_shufflevector(packed, packed, 0, 1));
+    else
+        return std::bit_cast<PixelBytes<2>>(__builtin_shufflevector(packed, packed, 0, 1, 2, 3));
+#else
+    return __builtin_convertvector(clampToByte<Rows>(v), PixelBytes<Rows>);
+#endif
+}
+
+// Writes v clamped to 0..255.
 template <int Rows, int BytesPerPixel>
 [[gnu::always_inline]] inline void store(std::uint8_t *const (&pixels)[Rows], Lanes<Rows> v)
 {
     if constexpr (kLittleEndian) {
-        const auto bytes = __builtin_convertvector(v, PixelBytes<Rows>);
+        const PixelBytes<Rows> bytes = saturatedBytes<Rows>(v);
         if constexpr (Rows == 1) {
             storeWord<BytesPerPixel>(pixels[0], std::bit_cast<std::uint32_t>(bytes));
         } else {
-            const auto word = std::bit_cast<std::uint64_t>(bytes);
-            storeWord<BytesPerPixel>(pixels[0], std::uint32_t(word));
-            storeWord<BytesPerPixel>(pixels[1], std::uint32_t(word >> 32));
+            const auto words = std::bit_cast<TwoWords>(bytes);
+            storeWord<BytesPerPixel>(pixels[0], words[0]);
+            storeWord<BytesPerPixel>(pixels[1], words[1]);
         }
     } else {
+        v = clampToByte<Rows>(v);
         for (int k = 0; k < Rows; ++k)
             for (int c = 0; c < BytesPerPixel; ++c)
                 pixels[k][c] = std::uint8_t(v[4 * k + c]);
@@ -240,8 +283,10 @@ public:
             pixels[k] = m_row[k] + (x - kLag * k) * BytesPerPixel;
         const Lanes<Rows> value = clampToByte<Rows>(read(pixels) + m_fromLeft);
         const Lanes<Rows> mask = quantisationMask<BlackAndWhite, Rows>(value);
-        write(pixels, quantised<Rows>(value, mask));
-        m_fromLeft = share<7, Rows>(value, mask);
+        const Lanes<Rows> next = quantised<Rows>(value, mask);
+        write(pixels, next);
+        const Error<Rows> error = errorOf<Rows>(value, mask, next);
+        m_fromLeft = share<7>(error);
         if constexpr (HasRowBelow) {
             std::uint8_t *under[Rows];
             for (int k = 0; k < Rows; ++k)
@@ -250,15 +295,15 @@ public:
                 std::uint8_t *underLeft[Rows];
                 for (int k = 0; k < Rows; ++k)
                     underLeft[k] = under[k] - BytesPerPixel;
-                write(underLeft, clampToByte<Rows>(m_belowLeft + share<3, Rows>(value, mask)));
+                write(underLeft, m_belowLeft + share<3>(error)); // clamped there
             }
-            const Lanes<Rows> belowHere = clampToByte<Rows>(m_belowHere + share<5, Rows>(value, mask));
+            const Lanes<Rows> belowHere = clampToByte<Rows>(m_belowHere + share<5>(error));
             if constexpr (HasRight) {
                 std::uint8_t *underRight[Rows];
                 for (int k = 0; k < Rows; ++k)
                     underRight[k] = under[k] + BytesPerPixel;
                 m_belowLeft = belowHere;
-                m_belowHere = clampToByte<Rows>(read(underRight) + share<1, Rows>(value, mask));
+                m_belowHere = clampToByte<Rows>(read(underRight) + share<1>(error));
             } else {
                 write(under, belowHere);
             }
