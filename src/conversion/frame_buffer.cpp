@@ -84,7 +84,8 @@ colour::Image renderFrame(const FrameBuffer &data)
     constexpr int kBytesPerHalfRow = kHalfWidth / 2;
     constexpr std::size_t kPairBytes = sizeof(PixelPair);
 
-    colour::Image frame(kUprightWidth, kUprightHeight);
+    // Every pixel is painted below.
+    colour::Image frame(kUprightWidth, kUprightHeight, colour::Image::Uninitialised);
     for (int y = 0; y < kUprightHeight; ++y) {
         std::uint8_t *out = frame.row(y);
         const std::uint8_t *left = data.data() + std::size_t(kBytesPerHalfRow) * y;

@@ -107,6 +107,10 @@ TEST(RenderFrame, PaintsEachNibbleInItsDisplayColourAtItsPlace)
                   colourValue(colour::PanelDisplayColours[c.rightCode]));
     }
     EXPECT_EQ(colourValue(pixelAt(frame, 2, 0)), colourValue(colour::PanelDisplayColours[0]));
+    // The frame is not cleared before painting: a pixel missed would keep a 0 here.
+    for (int y = 0; y < kUprightHeight; ++y)
+        for (int x = 0; x < kUprightWidth; ++x)
+            ASSERT_EQ(frame.row(y)[x * colour::Image::kBytesPerPixel + 3], 0xFF) << x << "," << y;
 }
 
 } // namespace
