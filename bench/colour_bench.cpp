@@ -4,6 +4,7 @@
 // run sees the same pixels; its error diffusion behaves like that of a photo.
 #include "colour/floyd_steinberg.h"
 #include "colour/palette.h"
+#include "colour/palette_paths.h"
 #include "colour/riemersma_dither.h"
 #include "colour/riemersma_paths.h"
 #include "colour/rotate_quarter_turn.h"
@@ -72,6 +73,20 @@ void BM_MapPixelsToCodes(benchmark::State &state)
     }
 }
 BENCHMARK(BM_MapPixelsToCodes)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", fastest);
+
+// The build used where the processor has no AVX2.
+void BM_MapPixelsToCodesPortable(benchmark::State &state)
+{
+    const colour::Image &source = picture();
+    const int count = source.width() * source.height();
+    std::vector<std::uint8_t> codes(std::size_t(count), 0);
+    for (auto _ : state) {
+        colour::detail::mapFourBytePixelsPortable(source.data(), count, codes.data());
+        benchmark::DoNotOptimize(codes.data());
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_MapPixelsToCodesPortable)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", fastest);
 
 void BM_NearestPanelColour(benchmark::State &state)
 {

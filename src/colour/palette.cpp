@@ -1,10 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "palette.h"
 
+#include "palette_paths.h"
 #include "simd_dispatch.h"
 
 #include <algorithm>
 #include <cassert>
+
+#if PALIMAR_MAPPING_AVX2
+#include <immintrin.h>
+#endif
 
 namespace colour {
 
@@ -90,15 +95,116 @@ template <int BytesPerPixel>
 }
 
 PALIMAR_VECTOR_CLONES
-void mapFourBytePixels(const std::uint8_t *pixels, int count, std::uint8_t *codes)
+void mapThreeBytePixels(const std::uint8_t *pixels, int count, std::uint8_t *codes)
+{
+    mapPixels<3>(pixels, count, codes);
+}
+
+#if PALIMAR_MAPPING_AVX2
+
+// A key as pmaddwd operands: a pixel's blue and green widened to 16 bits make one
+// pair, its red and a zero the other, so two multiply-adds and two additions give
+// the key of eight pixels, exactly as key() does.
+struct PairedKey {
+    __m256i blueGreen;
+    __m256i red;
+    __m256i offset;
+};
+
+__attribute__((target("avx2"))) PairedKey pairedKey(const LinearKey &k)
+{
+    return {_mm256_set1_epi32(int(std::uint32_t(std::uint16_t(k.green)) << 16 | std::uint16_t(k.blue))),
+            _mm256_set1_epi32(std::uint16_t(k.red)), _mm256_set1_epi32(k.offset)};
+}
+
+__attribute__((target("avx2"))) inline __m256i pairedKeyOf(const PairedKey &k, __m256i blueGreen,
+                                                          __m256i red)
+{
+    const __m256i sum = _mm256_add_epi32(_mm256_madd_epi16(blueGreen, k.blueGreen),
+                                         _mm256_madd_epi16(red, k.red));
+    return _mm256_add_epi32(sum, k.offset);
+}
+
+#endif
+
+} // namespace
+
+namespace detail {
+
+PALIMAR_VECTOR_CLONES
+void mapFourBytePixelsPortable(const std::uint8_t *pixels, int count, std::uint8_t *codes)
 {
     mapPixels<4>(pixels, count, codes);
 }
 
-PALIMAR_VECTOR_CLONES
-void mapThreeBytePixels(const std::uint8_t *pixels, int count, std::uint8_t *codes)
+#if PALIMAR_MAPPING_AVX2
+
+// pmaddwd multiplies 16-bit values; the multipliers, at most 16 * 255 in size, fit.
+constexpr bool multipliersFitInt16(const LinearKey &k)
 {
-    mapPixels<3>(pixels, count, codes);
+    return k.red >= -32768 && k.green >= -32768 && k.blue >= -32768;
+}
+static_assert(multipliersFitInt16(kKey1) && multipliersFitInt16(kKey2) && multipliersFitInt16(kKey3)
+              && multipliersFitInt16(kKey4) && multipliersFitInt16(kKey5));
+
+__attribute__((target("avx2"))) void mapFourBytePixelsAvx2(const std::uint8_t *pixels, int count,
+                                                           std::uint8_t *codes)
+{
+    const PairedKey keys[5] = {pairedKey(kKey1), pairedKey(kKey2), pairedKey(kKey3),
+                               pairedKey(kKey4), pairedKey(kKey5)};
+    const __m256i blueGreenBytes =
+        _mm256_setr_epi8(0, -1, 1, -1, 4, -1, 5, -1, 8, -1, 9, -1, 12, -1, 13, -1, //
+                         0, -1, 1, -1, 4, -1, 5, -1, 8, -1, 9, -1, 12, -1, 13, -1);
+    const __m256i redBytes =
+        _mm256_setr_epi8(2, -1, -1, -1, 6, -1, -1, -1, 10, -1, -1, -1, 14, -1, -1, -1, //
+                         2, -1, -1, -1, 6, -1, -1, -1, 10, -1, -1, -1, 14, -1, -1, -1);
+    const __m256i codeMask = _mm256_set1_epi32((1 << kCodeBits) - 1);
+    // The packs work inside 128-bit halves; this puts the groups of four codes back
+    // in pixel order.
+    const __m256i pixelOrder = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
+    constexpr int kPixelsPerRound = 32;
+    int i = 0;
+    for (; i + kPixelsPerRound <= count; i += kPixelsPerRound) {
+        __m256i code[4];
+        for (int k = 0; k < 4; ++k) {
+            const __m256i eight = _mm256_loadu_si256(
+                reinterpret_cast<const __m256i *>(pixels + std::size_t(i + 8 * k) * 4));
+            const __m256i blueGreen = _mm256_shuffle_epi8(eight, blueGreenBytes);
+            const __m256i red = _mm256_shuffle_epi8(eight, redBytes);
+            __m256i best = _mm256_setzero_si256(); // black's key, as in nearestCode()
+            for (const PairedKey &key : keys)
+                best = _mm256_min_epi32(best, pairedKeyOf(key, blueGreen, red));
+            code[k] = _mm256_and_si256(best, codeMask);
+        }
+        const __m256i bytes = _mm256_packs_epi16(_mm256_packs_epi32(code[0], code[1]),
+                                                 _mm256_packs_epi32(code[2], code[3]));
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(codes + i),
+                            _mm256_permutevar8x32_epi32(bytes, pixelOrder));
+    }
+    mapPixels<4>(pixels + std::size_t(i) * 4, count - i, codes + i);
+}
+
+bool mappingAvx2Available()
+{
+    static const bool available = __builtin_cpu_supports("avx2");
+    return available;
+}
+
+#endif
+
+} // namespace detail
+
+namespace {
+
+void mapFourBytePixels(const std::uint8_t *pixels, int count, std::uint8_t *codes)
+{
+#if PALIMAR_MAPPING_AVX2
+    if (detail::mappingAvx2Available()) {
+        detail::mapFourBytePixelsAvx2(pixels, count, codes);
+        return;
+    }
+#endif
+    detail::mapFourBytePixelsPortable(pixels, count, codes);
 }
 
 } // namespace

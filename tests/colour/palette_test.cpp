@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "colour/palette.h"
+#include "colour/palette_paths.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <random>
 #include <vector>
 
@@ -85,6 +87,31 @@ std::vector<std::uint8_t> samplePixels(int bytesPerPixel)
     return pixels;
 }
 
+using MapFunction = std::function<void(const std::uint8_t *, int, std::uint8_t *)>;
+
+// The routine as the pipeline calls it, and at 4 bytes a pixel each build of its loop
+// on its own.
+struct MappingPath {
+    const char *name;
+    MapFunction map;
+};
+
+std::vector<MappingPath> pathsOnThisMachine(int bytesPerPixel)
+{
+    std::vector<MappingPath> paths{
+        {"mapPixelsToCodes", [bytesPerPixel](const std::uint8_t *pixels, int count, std::uint8_t *codes) {
+             mapPixelsToCodes(pixels, count, bytesPerPixel, codes);
+         }}};
+    if (bytesPerPixel == 4) {
+        paths.push_back({"portable", detail::mapFourBytePixelsPortable});
+#if PALIMAR_MAPPING_AVX2
+        if (detail::mappingAvx2Available())
+            paths.push_back({"avx2", detail::mapFourBytePixelsAvx2});
+#endif
+    }
+    return paths;
+}
+
 class MapPixelsToCodesTest : public ::testing::TestWithParam<int> {};
 
 TEST_P(MapPixelsToCodesTest, AgreesWithNearestPanelColour)
@@ -92,25 +119,27 @@ TEST_P(MapPixelsToCodesTest, AgreesWithNearestPanelColour)
     const int bytesPerPixel = GetParam();
     const std::vector<std::uint8_t> pixels = samplePixels(bytesPerPixel);
     const int count = int(pixels.size()) / bytesPerPixel;
-    // Odd offsets and lengths exercise the loop's unaligned start and its tail.
-    for (const int first : {0, 1, 7}) {
-        const int n = count - first - 3;
-        std::vector<std::uint8_t> codes(std::size_t(n) + 1, 0xEE);
-        mapPixelsToCodes(pixels.data() + std::size_t(first) * std::size_t(bytesPerPixel), n,
-                         bytesPerPixel, codes.data());
-        int mismatches = 0;
-        int codeFour = 0;
-        for (int i = 0; i < n; ++i) {
-            const std::uint8_t *p = pixels.data() + std::size_t(first + i) * std::size_t(bytesPerPixel);
-            const int expected = NearestPanelColour(p[2], p[1], p[0]);
-            if (codes[std::size_t(i)] != expected && ++mismatches <= 5)
-                ADD_FAILURE() << "pixel (" << int(p[2]) << ", " << int(p[1]) << ", " << int(p[0])
-                              << "): " << int(codes[std::size_t(i)]) << " instead of " << expected;
-            codeFour += codes[std::size_t(i)] == 4;
+    for (const MappingPath &path : pathsOnThisMachine(bytesPerPixel)) {
+        SCOPED_TRACE(path.name);
+        // Odd offsets and lengths exercise the loop's unaligned start and its tail.
+        for (const int first : {0, 1, 7}) {
+            const int n = count - first - 3;
+            std::vector<std::uint8_t> codes(std::size_t(n) + 1, 0xEE);
+            path.map(pixels.data() + std::size_t(first) * std::size_t(bytesPerPixel), n, codes.data());
+            int mismatches = 0;
+            int codeFour = 0;
+            for (int i = 0; i < n; ++i) {
+                const std::uint8_t *p = pixels.data() + std::size_t(first + i) * std::size_t(bytesPerPixel);
+                const int expected = NearestPanelColour(p[2], p[1], p[0]);
+                if (codes[std::size_t(i)] != expected && ++mismatches <= 5)
+                    ADD_FAILURE() << "pixel (" << int(p[2]) << ", " << int(p[1]) << ", " << int(p[0])
+                                  << "): " << int(codes[std::size_t(i)]) << " instead of " << expected;
+                codeFour += codes[std::size_t(i)] == 4;
+            }
+            EXPECT_EQ(mismatches, 0);
+            EXPECT_EQ(codeFour, 0) << "code 4 is never assigned";
+            EXPECT_EQ(codes[std::size_t(n)], 0xEE) << "wrote past the last code";
         }
-        EXPECT_EQ(mismatches, 0);
-        EXPECT_EQ(codeFour, 0) << "code 4 is never assigned";
-        EXPECT_EQ(codes[std::size_t(n)], 0xEE) << "wrote past the last code";
     }
 }
 
