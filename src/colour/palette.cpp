@@ -113,8 +113,9 @@ struct PairedKey {
 
 __attribute__((target("avx2"))) PairedKey pairedKey(const LinearKey &k)
 {
-    return {_mm256_set1_epi32(int(std::uint32_t(std::uint16_t(k.green)) << 16 | std::uint16_t(k.blue))),
-            _mm256_set1_epi32(std::uint16_t(k.red)), _mm256_set1_epi32(k.offset)};
+    const std::uint32_t blueGreen = std::uint32_t(std::uint16_t(k.green)) << 16 | std::uint16_t(k.blue);
+    return {_mm256_set1_epi32(int(blueGreen)), _mm256_set1_epi32(std::uint16_t(k.red)),
+            _mm256_set1_epi32(k.offset)};
 }
 
 __attribute__((target("avx2"))) inline __m256i pairedKeyOf(const PairedKey &k, __m256i blueGreen,

@@ -98,10 +98,11 @@ struct MappingPath {
 
 std::vector<MappingPath> pathsOnThisMachine(int bytesPerPixel)
 {
-    std::vector<MappingPath> paths{
-        {"mapPixelsToCodes", [bytesPerPixel](const std::uint8_t *pixels, int count, std::uint8_t *codes) {
-             mapPixelsToCodes(pixels, count, bytesPerPixel, codes);
-         }}};
+    const auto dispatched = [bytesPerPixel](const std::uint8_t *pixels, int count,
+                                            std::uint8_t *codes) {
+        mapPixelsToCodes(pixels, count, bytesPerPixel, codes);
+    };
+    std::vector<MappingPath> paths{{"mapPixelsToCodes", dispatched}};
     if (bytesPerPixel == 4) {
         paths.push_back({"portable", detail::mapFourBytePixelsPortable});
 #if PALIMAR_MAPPING_AVX2
@@ -125,11 +126,12 @@ TEST_P(MapPixelsToCodesTest, AgreesWithNearestPanelColour)
         for (const int first : {0, 1, 7}) {
             const int n = count - first - 3;
             std::vector<std::uint8_t> codes(std::size_t(n) + 1, 0xEE);
-            path.map(pixels.data() + std::size_t(first) * std::size_t(bytesPerPixel), n, codes.data());
+            const std::uint8_t *start = pixels.data() + std::size_t(first * bytesPerPixel);
+            path.map(start, n, codes.data());
             int mismatches = 0;
             int codeFour = 0;
             for (int i = 0; i < n; ++i) {
-                const std::uint8_t *p = pixels.data() + std::size_t(first + i) * std::size_t(bytesPerPixel);
+                const std::uint8_t *p = start + std::size_t(i) * std::size_t(bytesPerPixel);
                 const int expected = NearestPanelColour(p[2], p[1], p[0]);
                 if (codes[std::size_t(i)] != expected && ++mismatches <= 5)
                     ADD_FAILURE() << "pixel (" << int(p[2]) << ", " << int(p[1]) << ", " << int(p[0])
