@@ -16,7 +16,9 @@ function(palimar_add_test)
     set_tests_properties(${arg_NAME} PROPERTIES ENVIRONMENT "${env}" TIMEOUT 300)
   else()
     target_link_libraries(${arg_NAME} PRIVATE GTest::gtest GTest::gtest_main)
+    # NO_PRETTY_VALUES: a case is listed by its own name (or its index), never by the
+    # bytes of a parameter struct that has no printer.
     gtest_discover_tests(${arg_NAME} PROPERTIES ENVIRONMENT "${env}" TIMEOUT 120
-                         DISCOVERY_TIMEOUT 60)
+                         DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES)
   endif()
 endfunction()
