@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "settings.h"
 
+#include "intake/photo_source.h"
 #include "intake/street_view.h"
 
 #include <QSettings>
@@ -15,21 +16,6 @@ std::optional<QString> readText(const QVariant &stored)
     if (stored.typeId() != QMetaType::QString)
         return std::nullopt;
     return stored.toString();
-}
-
-// A Dword is written as a signed 32-bit number; anything else (a text that is not a
-// number, a number outside 32 bits, a list) is of the wrong kind.
-std::optional<qint64> readDword(const QVariant &stored)
-{
-    if (stored.typeId() == QMetaType::Int)
-        return stored.toInt();
-    if (stored.typeId() != QMetaType::QString)
-        return std::nullopt;
-    bool ok = false;
-    const int value = stored.toString().toInt(&ok);
-    if (!ok)
-        return std::nullopt;
-    return value;
 }
 
 QString wrongKindText(const char *name)
@@ -75,7 +61,7 @@ QStringList Settings::LoadFromRegistry()
                 edHost = *text;
                 read = true;
             }
-        } else if (const auto number = readDword(stored)) {
+        } else if (const auto number = intake::readStoredPhotoId(stored)) {
             imcnt = *number;
             read = true;
         }
@@ -93,7 +79,7 @@ void Settings::SaveToRegistry() const
         if (definition.key == Key::Host)
             store.setValue(name, edHost);
         else
-            store.setValue(name, static_cast<qint32>(static_cast<quint32>(imcnt)));
+            store.setValue(name, intake::storedPhotoId(imcnt));
     }
     store.sync();
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "conversion/result.h"
+#include "intake/photo_source.h"
 
 #include <QString>
 #include <QStringList>
@@ -26,7 +27,7 @@ struct Settings {
     // The one table of what is stored; the defaults are the fields' initial values.
     static constexpr std::array<Definition, 2> kDefinitions{{
         {Key::Host, "edHost", Kind::Text},
-        {Key::PhotoId, "imcnt", Kind::Dword},
+        {Key::PhotoId, intake::kStoredPhotoIdName, Kind::Dword},
     }};
 
     // The controller address the window starts with: PALIMAR_DEFAULT_HOST when set

@@ -86,4 +86,17 @@ QString stepTitle(PhotoStep step, qint64 id)
     return QStringLiteral("Palimar ") + QString::number(id) + QString::fromLatin1(suffix);
 }
 
+std::optional<qint64> readStoredPhotoId(const QVariant &stored)
+{
+    if (stored.typeId() == QMetaType::Int)
+        return stored.toInt();
+    if (stored.typeId() != QMetaType::QString)
+        return std::nullopt;
+    bool ok = false;
+    const int value = stored.toString().toInt(&ok);
+    if (!ok)
+        return std::nullopt;
+    return value;
+}
+
 } // namespace intake

@@ -4,7 +4,10 @@
 #include "conversion/result.h"
 
 #include <QString>
+#include <QVariant>
 #include <QtGlobal>
+
+#include <optional>
 
 namespace intake {
 
@@ -66,5 +69,12 @@ struct PhotoRetry {
 // The counter is stored as its low 32 bits and read back sign-extended, so ids
 // outside the signed 32-bit range come back wrapped (2147483648 -> -2147483648).
 [[nodiscard]] inline qint32 storedPhotoId(qint64 counter) { return static_cast<qint32>(counter); }
+
+// The settings name of the stored counter, shared by the window and `palimar-cli run`.
+inline constexpr const char *kStoredPhotoIdName = "imcnt";
+
+// A stored counter read back: a 32-bit number (as a number, or as the text an editor
+// leaves), sign-extended; nothing for a value of any other kind.
+[[nodiscard]] std::optional<qint64> readStoredPhotoId(const QVariant &stored);
 
 } // namespace intake

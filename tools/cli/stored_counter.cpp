@@ -14,29 +14,24 @@ QSettings windowSettings()
     return QSettings(QStringLiteral("Vorlund"), QStringLiteral("Settings"));
 }
 
-// The window stores the counter under this name, next to the controller address.
-constexpr QLatin1StringView kCounterName{"imcnt"};
-
 } // namespace
 
 StoredCounter loadStoredPhotoId(qint64 fallback)
 {
     const QSettings settings = windowSettings();
-    const QString name = kCounterName;
+    const QString name = QLatin1String(intake::kStoredPhotoIdName);
     if (!settings.contains(name))
         return {fallback, {}};
-    bool isNumber = false;
-    // A 32-bit number, written as such by the window or as text by an editor.
-    const int stored = settings.value(name).toString().toInt(&isNumber);
-    if (!isNumber)
+    const std::optional<qint64> stored = intake::readStoredPhotoId(settings.value(name));
+    if (!stored)
         return {fallback, QStringLiteral("the stored %1 is not a 32-bit number").arg(name)};
-    return {stored, {}};
+    return {*stored, {}};
 }
 
 void saveStoredPhotoId(qint64 counter)
 {
     QSettings settings = windowSettings();
-    settings.setValue(kCounterName, intake::storedPhotoId(counter));
+    settings.setValue(QLatin1String(intake::kStoredPhotoIdName), intake::storedPhotoId(counter));
     settings.sync();
 }
 
