@@ -11,15 +11,14 @@
 #include "conversion/frame_buffer.h"
 #include "conversion/frame_file.h"
 #include "conversion/pipeline.h"
+#include "intake/frame_png.h"
 #include "intake/panel_picture.h"
 #include "intake/picture_format.h"
 
-#include <QBuffer>
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
-#include <QImage>
 
 #include <cstdio>
 #include <optional>
@@ -51,14 +50,8 @@ conversion::Status saveText(const std::string &text, const QString &path)
 
 conversion::Status savePreview(const conversion::FrameBuffer &data, const QString &path)
 {
-    const colour::Image frame = conversion::renderFrame(data);
-    // Our pixels are stored blue, green, red, 0xFF: QImage's RGB32 on this machine.
-    const QImage image(frame.data(), frame.width(), frame.height(), frame.stride(),
-                       QImage::Format_RGB32);
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    if (!image.save(&buffer, "PNG"))
+    const QByteArray png = intake::encodeFramePng(data);
+    if (png.isEmpty())
         return conversion::Error{"Cannot encode the preview as PNG"};
     return saveBytes({reinterpret_cast<const std::uint8_t *>(png.constData()),
                       static_cast<std::size_t>(png.size())},

@@ -3,8 +3,7 @@
 
 #include "multipart_form.h"
 
-#include <QBuffer>
-#include <QImage>
+#include "intake/frame_png.h"
 
 namespace panel {
 
@@ -21,19 +20,6 @@ QByteArray pathOf(QByteArray target)
     }
     const qsizetype query = target.indexOf('?');
     return query < 0 ? target : target.left(query);
-}
-
-QByteArray encodePng(const conversion::FrameBuffer &frame)
-{
-    const colour::Image picture = conversion::renderFrame(frame);
-    // Our pixels are blue, green, red, 0xFF: QImage's RGB32 on little-endian machines.
-    const QImage wrapped(picture.data(), picture.width(), picture.height(),
-                         qsizetype(picture.stride()), QImage::Format_RGB32);
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    wrapped.save(&buffer, "PNG");
-    return png;
 }
 
 } // namespace
@@ -108,7 +94,7 @@ HttpResponse PanelEmulator::framePng()
     if (m_frame.empty())
         return textResponse(404, "no frame uploaded yet");
     if (m_framePng.isEmpty())
-        m_framePng = encodePng(m_frame);
+        m_framePng = intake::encodeFramePng(m_frame);
     HttpResponse response;
     response.contentType = "image/png";
     response.body = m_framePng;
