@@ -54,5 +54,10 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # What the programs load at run time rather than link, which dpkg-shlibdeps cannot see:
 # the TIFF reader is a Qt image plugin.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-image-formats-plugins")
+if(PALIMAR_BUILD_GUI)
+  # Without it the window runs through XWayland on a Wayland desktop, where it cannot
+  # name its desktop entry.
+  set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-wayland")
+endif()
 
 include(CPack)

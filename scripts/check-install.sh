@@ -40,7 +40,7 @@ check_man_pages() {
   done
 }
 
-# The bash completion loads and completes a command; the zsh one parses.
+# Both completions load and complete a command.
 check_completions() {
   local usr=$1 script offered
   script=$usr/share/bash-completion/completions/palimar-cli
@@ -49,6 +49,8 @@ check_completions() {
                      echo "${COMPREPLY[*]}"' _ "$script")
   [[ $offered == convert ]] || fail "bash completes 'palimar-cli con' to '$offered', not 'convert'"
   zsh -n "$usr/share/zsh/vendor-completions/_palimar-cli" || fail "the zsh completion does not parse"
+  zsh -f scripts/zsh-completes.zsh "$usr/share/zsh/vendor-completions" 'palimar-cli con' 'palimar-cli convert' ||
+    fail "zsh does not complete 'palimar-cli con' to convert"
 }
 
 # lintian's warnings fail too, but one: the archive's rule that a first upload closes
