@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "frame/folder_source.h"
 
-#include "conversion/frame_file.h"
+#include "frame/json_file.h"
 #include "intake/picture_format.h"
 
 #include <QDir>
@@ -9,12 +9,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
 
 #include <algorithm>
-#include <span>
-#include <tuple>
 
 namespace frame {
 
@@ -155,24 +152,17 @@ QString FolderSource::pickShuffled(const QStringList &paths)
 
 conversion::Status FolderSource::restoreHistory()
 {
-    QFile file(m_historyPath);
-    if (!file.exists())
+    if (!QFile::exists(m_historyPath))
         return conversion::success();
-    if (!file.open(QIODevice::ReadOnly))
-        return historyError(m_historyPath, QStringLiteral("cannot be read (%1)").arg(file.errorString()));
-    QJsonParseError parseError;
-    const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &parseError);
-    if (parseError.error != QJsonParseError::NoError)
-        return historyError(m_historyPath, QStringLiteral("is damaged (%1 at byte %2)")
-                                               .arg(parseError.errorString())
-                                               .arg(parseError.offset));
-    const QJsonObject history = document.object();
+    auto read = readJsonObject(m_historyPath);
+    if (!read)
+        return historyError(m_historyPath, QString::fromStdString(read.error().message));
+    const QJsonObject &history = *read;
     const QJsonValue folder = history.value(u"folder");
     const QJsonValue last = history.value(u"last");
     const QJsonValue lastModified = history.value(u"lastModified");
     const QJsonValue shown = history.value(u"shown");
-    if (!document.isObject() || !folder.isString() || !last.isString() || !lastModified.isString()
-        || !shown.isArray())
+    if (!folder.isString() || !last.isString() || !lastModified.isString() || !shown.isArray())
         return historyError(m_historyPath, QStringLiteral("is damaged (a field is missing or of the wrong kind)"));
     if (folder.toString() != m_folder)
         return conversion::success(); // another folder's history says nothing about this one
@@ -199,10 +189,7 @@ conversion::Status FolderSource::saveHistory() const
         {QStringLiteral("lastModified"), m_lastModified.toString(Qt::ISODateWithMs)},
         {QStringLiteral("shown"), QJsonArray::fromStringList(shown)},
     };
-    const QByteArray bytes = QJsonDocument(history).toJson();
-    return conversion::SaveBytesToFile(std::span(reinterpret_cast<const std::uint8_t *>(bytes.constData()),
-                                                 std::size_t(bytes.size())),
-                                       QFile::encodeName(m_historyPath).toStdString());
+    return writeJsonObject(m_historyPath, history);
 }
 
 } // namespace frame

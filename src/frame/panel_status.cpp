@@ -1,16 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "frame/panel_status.h"
 
-#include "conversion/frame_file.h"
+#include "frame/json_file.h"
 
 #include <QFile>
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
 
 #include <algorithm>
-#include <cstdint>
-#include <span>
 
 namespace frame {
 
@@ -101,26 +98,17 @@ conversion::Status StatusBook::save(const QString &path) const
     QJsonArray panels;
     for (const PanelStatus &status : m_panels)
         panels.append(toJson(status));
-    const QByteArray bytes = QJsonDocument(QJsonObject{{QStringLiteral("panels"), panels}}).toJson();
-    return conversion::SaveBytesToFile(std::span(reinterpret_cast<const std::uint8_t *>(bytes.constData()),
-                                                 std::size_t(bytes.size())),
-                                       QFile::encodeName(path).toStdString());
+    return writeJsonObject(path, QJsonObject{{QStringLiteral("panels"), panels}});
 }
 
 conversion::Result<StatusBook> StatusBook::load(const QString &path)
 {
-    QFile file(path);
-    if (!file.exists())
+    if (!QFile::exists(path))
         return statusError(path, QStringLiteral("does not exist: the frame has not sent anything yet"));
-    if (!file.open(QIODevice::ReadOnly))
-        return statusError(path, QStringLiteral("cannot be read (%1)").arg(file.errorString()));
-    QJsonParseError parseError;
-    const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &parseError);
-    if (parseError.error != QJsonParseError::NoError)
-        return statusError(path, QStringLiteral("is damaged (%1 at byte %2)")
-                                     .arg(parseError.errorString())
-                                     .arg(parseError.offset));
-    const QJsonValue panels = document.object().value(u"panels");
+    auto read = readJsonObject(path);
+    if (!read)
+        return statusError(path, QString::fromStdString(read.error().message));
+    const QJsonValue panels = read->value(u"panels");
     if (!panels.isArray())
         return statusError(path, QStringLiteral("is damaged (no list of panels)"));
     StatusBook book;
