@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "frame/backoff.h"
 
+#include "frame/schedule_text.h"
+
 #include <algorithm>
 #include <cassert>
 #include <utility>
@@ -32,6 +34,17 @@ void Backoff::succeeded()
     m_delay = std::chrono::milliseconds{0};
     m_failingSince = {};
     m_nextAttempt = {};
+}
+
+QString retryLine(const QString &panel, const QString &host, const QString &error, const Backoff &backoff)
+{
+    assert(backoff.failures() > 0);
+    const QString clock = QStringLiteral("HH:mm:ss");
+    return QStringLiteral("panel '%1' (%2) did not answer: %3; trying again in %4 at %5 (failing since %6, %7 %8)")
+        .arg(panel, host, error, formatInterval(backoff.lastDelay()), backoff.nextAttempt().toString(clock),
+             backoff.failingSince().toString(clock))
+        .arg(backoff.failures())
+        .arg(backoff.failures() == 1 ? QStringLiteral("try") : QStringLiteral("tries"));
 }
 
 } // namespace frame

@@ -4,6 +4,7 @@
 #include "frame/clock.h"
 
 #include <QDateTime>
+#include <QString>
 
 #include <chrono>
 
@@ -26,6 +27,8 @@ public:
     void succeeded();
 
     int failures() const { return m_failures; }
+    // The wait failed() handed out last; zero while the controller answers.
+    std::chrono::milliseconds lastDelay() const { return m_delay; }
     // When the failures began; null while the controller answers.
     const QDateTime &failingSince() const { return m_failingSince; }
     // When the caller should try again; null while the controller answers.
@@ -40,5 +43,11 @@ private:
     QDateTime m_failingSince;
     QDateTime m_nextAttempt;
 };
+
+// The log line for a panel whose controller did not answer, after `backoff.failed()`:
+// "panel 'hall' (http://192.168.1.50) did not answer: <error>; trying again in 2m at
+// 04:52:30 (failing since 04:50:00, 3 tries)".
+[[nodiscard]] QString retryLine(const QString &panel, const QString &host, const QString &error,
+                                const Backoff &backoff);
 
 } // namespace frame

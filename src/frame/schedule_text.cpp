@@ -86,6 +86,21 @@ conversion::Result<std::chrono::seconds> parseInterval(const QString &text)
     return std::chrono::seconds(seconds);
 }
 
+QString formatInterval(std::chrono::milliseconds interval)
+{
+    qint64 seconds = std::chrono::duration_cast<std::chrono::seconds>(interval).count();
+    if (seconds <= 0)
+        return QStringLiteral("0s");
+    QString text;
+    for (const QChar unit : {u'd', u'h', u'm', u's'}) {
+        const qint64 count = seconds / secondsPerUnit(unit);
+        if (count > 0)
+            text += QString::number(count) + unit;
+        seconds %= secondsPerUnit(unit);
+    }
+    return text;
+}
+
 conversion::Result<std::vector<QTime>> parseTimesOfDay(const QString &text)
 {
     std::vector<QTime> times;

@@ -28,6 +28,10 @@ inline constexpr std::chrono::seconds kLongestInterval{7 * 24 * 3600};
 // to kLongestInterval. The error says what is wrong with the text.
 [[nodiscard]] conversion::Result<std::chrono::seconds> parseInterval(const QString &text);
 
+// The interval in the form parseInterval() reads, largest units first and none that
+// is zero: 90 s is "1m30s", 2 hours "2h", a week "7d". Rounds down to whole seconds.
+[[nodiscard]] QString formatInterval(std::chrono::milliseconds interval);
+
 // Times of day, "07:30,19:00" (hours 0-23, a leading zero optional), sorted, each once.
 [[nodiscard]] conversion::Result<std::vector<QTime>> parseTimesOfDay(const QString &text);
 

@@ -68,4 +68,15 @@ TEST_F(BackoffTest, NeverOverflowsHoweverLongItFails)
     EXPECT_EQ(last, std::chrono::hours(24 * 7));
 }
 
+TEST_F(BackoffTest, ALogLineSaysWhoWhyAndWhen)
+{
+    frame::Backoff backoff(1h, m_clock);
+    (void)backoff.failed();
+    m_now = m_now.addSecs(30);
+    (void)backoff.failed();
+    EXPECT_EQ(frame::retryLine("hall", "http://192.168.1.50", "connection refused", backoff).toStdString(),
+              "panel 'hall' (http://192.168.1.50) did not answer: connection refused; trying again in 1m at "
+              "04:01:30 (failing since 04:00:00, 2 tries)");
+}
+
 } // namespace

@@ -171,6 +171,22 @@ INSTANTIATE_TEST_SUITE_P(Schedule, IntervalText,
                                          IntervalCase{"1h30", 0, "write a number and a unit"},
                                          IntervalCase{"h", 0, "write a number and a unit"}));
 
+TEST(IntervalText, WrittenAsItIsRead)
+{
+    const struct {
+        std::chrono::milliseconds interval;
+        const char *text;
+    } cases[] = {{30s, "30s"}, {90s, "1m30s"}, {2h, "2h"}, {24h + 30min, "1d30m"}, {7 * 24h, "7d"},
+                 {1500ms, "1s"}, {0ms, "0s"}};
+    for (const auto &c : cases) {
+        EXPECT_EQ(frame::formatInterval(c.interval), c.text);
+        if (c.interval >= 1s) {
+            EXPECT_EQ(*frame::parseInterval(frame::formatInterval(c.interval)),
+                      std::chrono::duration_cast<std::chrono::seconds>(c.interval));
+        }
+    }
+}
+
 TEST(TimesOfDayText, SortedEachOnce)
 {
     auto times = frame::parseTimesOfDay(QStringLiteral("19:00, 7:30,07:30"));
