@@ -186,7 +186,7 @@ conversion::Status FolderSource::saveHistory() const
     const QJsonObject history{
         {QStringLiteral("folder"), m_folder},
         {QStringLiteral("last"), m_last},
-        {QStringLiteral("lastModified"), m_lastModified.toString(Qt::ISODateWithMs)},
+        {QStringLiteral("lastModified"), m_lastModified.toUTC().toString(Qt::ISODateWithMs)},
         {QStringLiteral("shown"), QJsonArray::fromStringList(shown)},
     };
     return writeJsonObject(m_historyPath, history);
