@@ -20,8 +20,8 @@ struct ScheduleRules {
     std::vector<QuietWindow> quiet;
 };
 
-// The refresh after `every` stays 60 s when neither `every` nor `at` is given: the
-// frame's rhythm since its first day.
+// With neither `every` nor `at` given, the frame refreshes every 60 s, its rhythm
+// since its first day.
 inline constexpr std::chrono::seconds kDefaultInterval{60};
 
 // Refresh times on the wall clock of one time zone. An interval is elapsed time (90
