@@ -12,6 +12,8 @@ packages=(
   libjpeg62-turbo-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   python3 xvfb xauth fonts-dejavu-core time xdotool imagemagick
+  # the schedule tests step across daylight-saving changes in a named zone
+  tzdata
   # man pages, icons and the Debian package at build time; the install checks
   help2man scdoc librsvg2-bin dpkg-dev
   desktop-file-utils appstream lintian man-db file zsh
