@@ -2,6 +2,7 @@
 #include "device/device_link.h"
 
 #include "device/multipart_body.h"
+#include "device/reply_watch.h"
 #include "fake_controller.h"
 #include "fake_host.h"
 
@@ -14,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <ostream>
 
 using namespace std::chrono_literals;
@@ -347,5 +349,40 @@ TEST_F(DeviceLinkTest, OnlyTheUploadGoesThroughTheSystemProxy)
     EXPECT_EQ(proxy.targets(),
               QList<QByteArray>{(controller.base() + QStringLiteral("/upload")).toLatin1()});
 }
+
+} // namespace
+
+namespace {
+
+// A controller whose reply never ends costs no more than the reply cap: each command
+// ends at once with the status and the body's beginning.
+class FloodedReplyTest : public DeviceLinkTest, public testing::WithParamInterface<const char *> {};
+
+TEST_P(FloodedReplyTest, KeepsOnlyTheBeginningAndEndsAtOnce)
+{
+    const QByteArray path = GetParam();
+    controller.setBehaviour(path, FakeController::Behaviour::Flood);
+    host.manual = false;
+    host.data = patternFrame();
+    QList<device::RequestResult> results;
+    for (auto signal : {&device::DeviceLink::erased, &device::DeviceLink::uploaded, &device::DeviceLink::shown})
+        QObject::connect(&link, signal, [&](const device::RequestResult &result) { results.append(result); });
+    ASSERT_TRUE(runToEnd(&device::DeviceLink::dxBarClearClick, 5000ms));
+    ASSERT_EQ(results.size(), 3);
+    const auto flooded = std::find_if(results.cbegin(), results.cend(), [&](const device::RequestResult &result) {
+        return result.url.endsWith(QString::fromLatin1(path));
+    });
+    ASSERT_NE(flooded, results.cend());
+    EXPECT_TRUE(flooded->succeeded()) << flooded->resultText.toStdString();
+    EXPECT_GT(flooded->body.size(), 0);
+    EXPECT_LE(flooded->body.size(), device::kMaxReplyBodyBytes);
+    EXPECT_TRUE(flooded->body.startsWith("xxxx"));
+    EXPECT_LT(controller.floodedBytes(), 64 * 1024 * 1024);
+}
+
+INSTANTIATE_TEST_SUITE_P(Commands, FloodedReplyTest, testing::Values("/erase", "/upload", "/view2"),
+                         [](const testing::TestParamInfo<const char *> &command) {
+                             return std::string(command.param + 1);
+                         });
 
 } // namespace
