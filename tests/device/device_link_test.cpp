@@ -337,6 +337,8 @@ TEST_F(DeviceLinkTest, OnlyTheUploadGoesThroughTheSystemProxy)
 {
     FakeController proxy;
     ASSERT_TRUE(proxy.start());
+    qunsetenv("no_proxy");
+    qunsetenv("NO_PROXY");
     qputenv("http_proxy", QStringLiteral("http://127.0.0.1:%1/").arg(proxy.port()).toLatin1());
     host.manual = false;
     host.data = patternFrame();
@@ -384,5 +386,28 @@ INSTANTIATE_TEST_SUITE_P(Commands, FloodedReplyTest, testing::Values("/erase", "
                          [](const testing::TestParamInfo<const char *> &command) {
                              return std::string(command.param + 1);
                          });
+
+} // namespace
+
+namespace {
+
+// A controller that no_proxy names gets the upload directly; the proxy sees nothing.
+TEST_F(DeviceLinkTest, UploadToATargetNoProxyNamesGoesDirect)
+{
+    FakeController proxy;
+    ASSERT_TRUE(proxy.start());
+    qputenv("http_proxy", QStringLiteral("http://user:secret@127.0.0.1:%1/").arg(proxy.port()).toLatin1());
+    qputenv("no_proxy", "localhost,127.0.0.1");
+    host.data = patternFrame();
+    QSignalSpy uploaded(&link, &device::DeviceLink::uploaded);
+    const bool ended = runToEnd(&device::DeviceLink::ButUplClick);
+    qunsetenv("http_proxy");
+    qunsetenv("no_proxy");
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(controller.targets(), QList<QByteArray>{"/upload"});
+    EXPECT_EQ(uploaded.size(), 1);
+    EXPECT_TRUE(proxy.targets().isEmpty());
+    EXPECT_FALSE(host.events.join(u'\n').contains(QStringLiteral("secret")));
+}
 
 } // namespace
