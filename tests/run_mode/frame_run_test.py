@@ -6,16 +6,19 @@ Serves photos 1, 2 and 4 (3 is missing, so the third cycle skips it), runs three
 cycles one second apart, and checks that the emulator saw erase, upload and show
 three times, in that order, with three different frames, and that the counter was
 stored for the next run. Then starts a run whose photo host never answers and checks
-that SIGTERM ends it at once, cleanly, with the counter stored; and checks that a run
-ends with exit code 1 after --max-ids missing photos, or on a photo that is a web page,
-which leaves the counter on that photo.
+that SIGTERM ends it at once, cleanly, with the counter stored, also while a photo
+host streams a body without end; that a run ends with exit code 1 after --max-ids
+missing photos; that a photo that is a web page counts as missing; and that SIGTERM
+ends `send` at once with no temporary file left behind.
 
 usage: frame_run_test.py PALIMAR_CLI PALIMAR_PANEL MAKE_TEST_PHOTOS
 """
 import functools
+import glob
 import hashlib
 import http.server
 import os
+import shutil
 import signal
 import socket
 import subprocess
@@ -26,6 +29,8 @@ import time
 import urllib.request
 
 DEADLINE_SECONDS = 90
+# A stop must take effect within a second; the bound leaves room for a busy machine.
+STOP_BOUND_SECONDS = 4
 
 
 def fail(message):
@@ -65,7 +70,7 @@ def check_stop_signal(cli, panel_base, env, work, settings):
                 break
         signalled = time.monotonic()
         run.send_signal(signal.SIGTERM)
-        code = run.wait(timeout=5)
+        code = run.wait(timeout=STOP_BOUND_SECONDS)
         stop_seconds = time.monotonic() - signalled
     finally:
         if run.poll() is None:
@@ -92,13 +97,118 @@ def check_failed_steps(cli, panel_base, env, work, settings, photo_root, photo_b
     os.makedirs(os.path.join(photo_root, "photos", "9"))
     with open(os.path.join(photo_root, "photos", "9", "pexels-photo-9.jpeg"), "w") as page:
         page.write("<html><body>not a photo</body></html>")
-    page_run = run(9)
-    if page_run.returncode != 1 or "photo 9: cannot convert" not in page_run.stderr:
-        fail("a web page for a photo did not end the run: %d %s" % (page_run.returncode, page_run.stderr))
+    os.makedirs(os.path.join(photo_root, "photos", "10"))
+    shutil.copy(os.path.join(photo_root, "photos", "1", "pexels-photo-1.jpeg"),
+                os.path.join(photo_root, "photos", "10", "pexels-photo-10.jpeg"))
+    page_run = run(9, "--cycles", "1")
+    if page_run.returncode != 0 or "photo 9: not downloaded (the reply is no picture" not in page_run.stderr:
+        fail("a web page for a photo was not skipped: %d %s" % (page_run.returncode, page_run.stderr))
     with open(settings, encoding="utf-8") as stored:
-        if "imcnt=9" not in stored.read():
-            fail("the counter did not stay on the photo that would not convert")
-    print("missing photos and a web page end the run with exit code 1")
+        if "imcnt=11" not in stored.read():
+            fail("the counter did not move past the web page and the photo after it")
+    if glob.glob(os.path.join(work, "upl.jpg.*")):
+        fail("temporary download files were left behind: %s" % glob.glob(os.path.join(work, "upl.jpg.*")))
+    print("missing photos end the run with exit code 1; a web page counts as a missing photo")
+
+
+def endless_photo_host():
+    """A photo host that answers every request with a JPEG head and then bytes without end."""
+    listener = socket.socket()
+    listener.bind(("127.0.0.1", 0))
+    listener.listen(8)
+
+    def stream(connection):
+        try:
+            connection.recv(65536)
+            connection.sendall(b"HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n\xff\xd8\xff\xe0")
+            chunk = b"x" * 65536
+            while True:
+                connection.sendall(chunk)
+        except OSError:
+            pass
+        finally:
+            connection.close()
+
+    def accept():
+        while True:
+            try:
+                connection, _ = listener.accept()
+            except OSError:
+                return
+            threading.Thread(target=stream, args=(connection,), daemon=True).start()
+
+    threading.Thread(target=accept, daemon=True).start()
+    return listener
+
+
+def check_stop_during_stream(cli, panel_base, env, work):
+    host = endless_photo_host()
+    run = subprocess.Popen(
+        [cli, "run", "--photo-id", "300", "--host", panel_base,
+         "--photo-base", "http://127.0.0.1:%d" % host.getsockname()[1]],
+        cwd=work, env=env, stderr=subprocess.PIPE, text=True)
+    try:
+        for line in run.stderr:
+            if "photo 300: downloading" in line:
+                break
+        time.sleep(1.0)  # the stream is in full flow
+        signalled = time.monotonic()
+        run.send_signal(signal.SIGTERM)
+        code = run.wait(timeout=STOP_BOUND_SECONDS)
+        stop_seconds = time.monotonic() - signalled
+    finally:
+        if run.poll() is None:
+            run.kill()
+        host.close()
+    if code != 0:
+        fail("SIGTERM during a download stream ended the run with %d" % code)
+    if glob.glob(os.path.join(work, "upl.jpg.*")):
+        fail("the stopped download left %s" % glob.glob(os.path.join(work, "upl.jpg.*")))
+    print("SIGTERM during an endless download stream ended the run in %.2f s" % stop_seconds)
+
+
+def check_stop_during_send(cli, env, work):
+    """A controller that takes the upload and never answers; SIGTERM ends `send` at once."""
+    silent = socket.socket()
+    silent.bind(("127.0.0.1", 0))
+    silent.listen(4)
+    received = []
+
+    def swallow():
+        connection, _ = silent.accept()
+        with connection:
+            while True:
+                data = connection.recv(65536)
+                if not data:
+                    return
+                received.append(len(data))
+
+    threading.Thread(target=swallow, daemon=True).start()
+    temporary = os.path.join(work, "send-tmp")
+    os.makedirs(temporary)
+    frame = os.path.join(work, "frame.bin")
+    with open(frame, "wb") as out:
+        out.write(bytes(1920000))
+    send = subprocess.Popen(
+        [cli, "send", "--no-erase", "--host", "http://127.0.0.1:%d" % silent.getsockname()[1], frame],
+        cwd=work, env=dict(env, TMPDIR=temporary), stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    try:
+        wait_for(lambda: sum(received) >= 1920000)
+        if sum(received) < 1920000:
+            fail("the upload did not reach the silent controller")
+        signalled = time.monotonic()
+        send.send_signal(signal.SIGTERM)
+        code = send.wait(timeout=STOP_BOUND_SECONDS)
+        stop_seconds = time.monotonic() - signalled
+    finally:
+        if send.poll() is None:
+            send.kill()
+        silent.close()
+    if code != 1 or b"stopped" not in send.stderr.read():
+        fail("SIGTERM did not stop send cleanly: exit code %d" % code)
+    if os.listdir(temporary):
+        fail("the stopped send left %s" % os.listdir(temporary))
+    print("SIGTERM during an upload ended send in %.2f s, nothing left behind" % stop_seconds)
 
 
 def main():
@@ -170,6 +280,8 @@ def main():
             print("three frames in %.1f s (cycles one second apart)" % elapsed)
             check_stop_signal(cli, panel_base, env, work, settings)
             check_failed_steps(cli, panel_base, env, work, settings, photo_root, photo_base)
+            check_stop_during_stream(cli, panel_base, env, work)
+            check_stop_during_send(cli, env, work)
         finally:
             panel.terminate()
             panel.wait(timeout=10)

@@ -7,9 +7,16 @@ class QObject;
 
 namespace cli {
 
-// Calls `onStop` on the event loop's thread, once, after SIGINT or SIGTERM arrives.
-// The handler only sets a flag, which a timer owned by `context` looks at ten times a
-// second: nothing that is unsafe in a signal handler runs there.
+// Calls `onStop` on the event loop's thread, once, as soon as SIGINT or SIGTERM
+// arrives. The handler sets a flag and writes a byte into a pipe whose reading end a
+// socket notifier owned by `context` watches, so the loop wakes at once, however busy
+// it is with network traffic; nothing unsafe in a signal handler runs there. One
+// watch at a time per process.
 void watchStopSignals(QObject *context, std::function<void()> onStop);
+
+// True once SIGINT or SIGTERM has arrived (after watchStopSignals). Any thread may
+// ask; long work that keeps the event loop from running (a conversion) asks it
+// between rows so that a stop takes effect within a fraction of a second.
+[[nodiscard]] bool stopSignalled();
 
 } // namespace cli
