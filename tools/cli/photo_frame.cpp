@@ -91,7 +91,7 @@ void PhotoFrame::handlePhotoFound(const intake::PhotoFound &found)
 {
     logLine(QStringLiteral("photo %1: saved to %2, converting").arg(found.id).arg(found.path));
     conversion::Status converted = convert(found.path);
-    if (stopSignalled()) {
+    if (stopSignalFlag().load()) {
         stop();
         return;
     }

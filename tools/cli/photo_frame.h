@@ -65,7 +65,7 @@ private:
 
     // device::DeviceHost
     QString hostText() const override { return m_options.host; }
-    bool stopRequested() const override { return m_stopping || stopSignalled(); }
+    bool stopRequested() const override { return m_stopping || stopSignalFlag().load(); }
     bool manualMode() const override { return m_manual; }
     void setManualMode(bool manual) override { m_manual = manual; }
     bool showWithoutWhite() const override { return m_options.showWithoutWhite; }
@@ -76,7 +76,7 @@ private:
     // conversion::ConversionObserver: a stop signal ends the conversion at the next row,
     // although the event loop that would report it is not running meanwhile.
     void statusChanged(std::string_view text) override;
-    bool stopRequested() override { return m_stopping || stopSignalled(); }
+    bool stopRequested() override { return m_stopping || stopSignalFlag().load(); }
 
     FrameOptions m_options;
     intake::PhotoStepper m_stepper;

@@ -40,7 +40,7 @@ public:
     }
 
     QString hostText() const override { return m_request.host; }
-    bool stopRequested() const override { return stopSignalled(); }
+    bool stopRequested() const override { return stopSignalFlag().load(); }
     bool manualMode() const override { return m_manual; }
     void setManualMode(bool manual) override { m_manual = manual; }
     bool showWithoutWhite() const override { return m_request.withoutWhite; }

@@ -25,7 +25,9 @@ extern "C" void markStop(int)
     signalled.store(true);
     const char byte = 1;
     // A full pipe already holds a wake-up; nothing more to do then.
-    [[maybe_unused]] const ssize_t written = ::write(wakePipe[1], &byte, 1);
+    if (wakePipe[1] >= 0) {
+        [[maybe_unused]] const ssize_t written = ::write(wakePipe[1], &byte, 1);
+    }
     errno = savedErrno;
 }
 
@@ -51,19 +53,11 @@ void drainWakePipe()
 
 } // namespace
 
-void watchStopSignals(QObject *context, std::function<void()> onStop)
+void catchStopSignals()
 {
     static_assert(std::atomic<bool>::is_always_lock_free);
-    if (!makeWakePipe()) {
-        std::perror("palimar-cli: cannot watch for stop signals");
-        return;
-    }
-    auto *notifier = new QSocketNotifier(wakePipe[0], QSocketNotifier::Read, context);
-    QObject::connect(notifier, &QSocketNotifier::activated, context, [notifier, onStop = std::move(onStop)] {
-        drainWakePipe();
-        notifier->setEnabled(false);
-        onStop();
-    });
+    if (!makeWakePipe())
+        std::perror("palimar-cli: cannot make the pipe that stop signals wake the event loop through");
     struct sigaction action = {};
     action.sa_handler = markStop;
     sigemptyset(&action.sa_mask);
@@ -72,9 +66,22 @@ void watchStopSignals(QObject *context, std::function<void()> onStop)
         sigaction(signal, &action, nullptr);
 }
 
-bool stopSignalled()
+void watchStopSignals(QObject *context, std::function<void()> onStop)
 {
-    return signalled.load(std::memory_order_relaxed);
+    catchStopSignals();
+    if (wakePipe[0] < 0)
+        return;
+    auto *notifier = new QSocketNotifier(wakePipe[0], QSocketNotifier::Read, context);
+    QObject::connect(notifier, &QSocketNotifier::activated, context, [notifier, onStop = std::move(onStop)] {
+        drainWakePipe();
+        notifier->setEnabled(false);
+        onStop();
+    });
+}
+
+const std::atomic<bool> &stopSignalFlag()
+{
+    return signalled;
 }
 
 } // namespace cli

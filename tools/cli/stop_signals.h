@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <atomic>
 #include <functional>
 
 class QObject;
@@ -14,9 +15,14 @@ namespace cli {
 // watch at a time per process.
 void watchStopSignals(QObject *context, std::function<void()> onStop);
 
-// True once SIGINT or SIGTERM has arrived (after watchStopSignals). Any thread may
-// ask; long work that keeps the event loop from running (a conversion) asks it
-// between rows so that a stop takes effect within a fraction of a second.
-[[nodiscard]] bool stopSignalled();
+// For work without an event loop: after this, SIGINT or SIGTERM only sets the flag
+// that stopSignalFlag() returns, for the work to look at as it goes.
+void catchStopSignals();
+
+// Set once SIGINT or SIGTERM has arrived (after catchStopSignals or
+// watchStopSignals). Any thread may read it; long work that keeps the event loop from
+// running (a conversion) looks at it between rows, so a stop takes effect within a
+// fraction of a second.
+[[nodiscard]] const std::atomic<bool> &stopSignalFlag();
 
 } // namespace cli
