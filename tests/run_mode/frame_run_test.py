@@ -56,26 +56,33 @@ def wait_for(condition, seconds=15):
         time.sleep(0.05)
 
 
+def stop_run(cli, panel_base, env, work, photo_id, photo_host, settle_seconds):
+    """Starts `run` at photo_id against photo_host, sends SIGTERM settle_seconds after its
+    download started and returns the exit code and the seconds the stop took."""
+    run = subprocess.Popen(
+        [cli, "run", "--photo-id", str(photo_id), "--host", panel_base,
+         "--photo-base", "http://127.0.0.1:%d" % photo_host.getsockname()[1]],
+        cwd=work, env=env, stderr=subprocess.PIPE, text=True)
+    try:
+        for line in run.stderr:
+            if "photo %d: downloading" % photo_id in line:
+                break
+        time.sleep(settle_seconds)
+        signalled = time.monotonic()
+        run.send_signal(signal.SIGTERM)
+        code = run.wait(timeout=STOP_BOUND_SECONDS)
+        return code, time.monotonic() - signalled
+    finally:
+        if run.poll() is None:
+            run.kill()
+        photo_host.close()
+
+
 def check_stop_signal(cli, panel_base, env, work, settings):
     silent = socket.socket()
     silent.bind(("127.0.0.1", 0))
     silent.listen(4)
-    run = subprocess.Popen(
-        [cli, "run", "--photo-id", "77", "--host", panel_base,
-         "--photo-base", "http://127.0.0.1:%d" % silent.getsockname()[1]],
-        cwd=work, env=env, stderr=subprocess.PIPE, text=True)
-    try:
-        for line in run.stderr:
-            if "photo 77: downloading" in line:
-                break
-        signalled = time.monotonic()
-        run.send_signal(signal.SIGTERM)
-        code = run.wait(timeout=STOP_BOUND_SECONDS)
-        stop_seconds = time.monotonic() - signalled
-    finally:
-        if run.poll() is None:
-            run.kill()
-        silent.close()
+    code, stop_seconds = stop_run(cli, panel_base, env, work, 77, silent, 0)
     if code != 0:
         fail("SIGTERM ended the run with %d" % code)
     with open(settings, encoding="utf-8") as stored:
@@ -142,24 +149,8 @@ def endless_photo_host():
 
 
 def check_stop_during_stream(cli, panel_base, env, work):
-    host = endless_photo_host()
-    run = subprocess.Popen(
-        [cli, "run", "--photo-id", "300", "--host", panel_base,
-         "--photo-base", "http://127.0.0.1:%d" % host.getsockname()[1]],
-        cwd=work, env=env, stderr=subprocess.PIPE, text=True)
-    try:
-        for line in run.stderr:
-            if "photo 300: downloading" in line:
-                break
-        time.sleep(1.0)  # the stream is in full flow
-        signalled = time.monotonic()
-        run.send_signal(signal.SIGTERM)
-        code = run.wait(timeout=STOP_BOUND_SECONDS)
-        stop_seconds = time.monotonic() - signalled
-    finally:
-        if run.poll() is None:
-            run.kill()
-        host.close()
+    # A second in, the stream is in full flow.
+    code, stop_seconds = stop_run(cli, panel_base, env, work, 300, endless_photo_host(), 1.0)
     if code != 0:
         fail("SIGTERM during a download stream ended the run with %d" % code)
     if glob.glob(os.path.join(work, "upl.jpg.*")):
