@@ -60,6 +60,9 @@ void watchReply(QNetworkReply *reply, RequestTimeouts timeouts,
     idle->setSingleShot(true);
     total->setSingleShot(true);
     auto watched = std::make_shared<Watched>();
+    // The network thread reads no further ahead than what is kept, and a little more
+    // to tell that the reply goes on.
+    reply->setReadBufferSize(2 * kMaxReplyBodyBytes);
 
     const auto abortWith = [reply, watched](const QString &text) {
         watched->timeOutText = text;

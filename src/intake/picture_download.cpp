@@ -18,6 +18,10 @@ namespace {
 constexpr int kHttpOk = 200;
 // Enough of the body to tell its format, an SVG's opening included.
 constexpr qsizetype kHeadBytes = 4096;
+// What the network thread may read ahead of us. Without a bound it reads a fast body
+// into memory faster than it can be written out, and the pile is then handed over in
+// one piece that takes seconds to write while nothing else (a stop) gets a turn.
+constexpr qint64 kReadAheadBytes = 1024 * 1024;
 
 QString mebibytes(qint64 bytes)
 {
@@ -71,6 +75,7 @@ void PictureDownload::LoadImageFromURLToBitmap(const QUrl &AURL)
     m_head.clear();
     m_received = 0;
     m_reply = m_network.get(request);
+    m_reply->setReadBufferSize(kReadAheadBytes);
     connect(m_reply, &QNetworkReply::metaDataChanged, this, &PictureDownload::handleMetaData);
     connect(m_reply, &QNetworkReply::readyRead, this, &PictureDownload::handleReadyRead);
     connect(m_reply, &QNetworkReply::finished, this, &PictureDownload::handleFinished);

@@ -18,6 +18,7 @@ import glob
 import hashlib
 import http.server
 import os
+import resource
 import shutil
 import signal
 import socket
@@ -31,6 +32,8 @@ import urllib.request
 DEADLINE_SECONDS = 90
 # A stop must take effect within a second; the bound leaves room for a busy machine.
 STOP_BOUND_SECONDS = 4
+# The most memory any run (or send) may take; a frame run needs some 40 MiB.
+PEAK_BOUND_MIB = 160
 
 
 def fail(message):
@@ -56,12 +59,12 @@ def wait_for(condition, seconds=15):
         time.sleep(0.05)
 
 
-def stop_run(cli, panel_base, env, work, photo_id, photo_host, settle_seconds):
+def stop_run(cli, panel_base, env, work, photo_id, photo_host, settle_seconds, *extra):
     """Starts `run` at photo_id against photo_host, sends SIGTERM settle_seconds after its
     download started and returns the exit code and the seconds the stop took."""
     run = subprocess.Popen(
         [cli, "run", "--photo-id", str(photo_id), "--host", panel_base,
-         "--photo-base", "http://127.0.0.1:%d" % photo_host.getsockname()[1]],
+         "--photo-base", "http://127.0.0.1:%d" % photo_host.getsockname()[1], *extra],
         cwd=work, env=env, stderr=subprocess.PIPE, text=True)
     try:
         for line in run.stderr:
@@ -149,13 +152,19 @@ def endless_photo_host():
 
 
 def check_stop_during_stream(cli, panel_base, env, work):
-    # A second in, the stream is in full flow.
-    code, stop_seconds = stop_run(cli, panel_base, env, work, 300, endless_photo_host(), 1.0)
+    # A second in, the stream is in full flow; the cap is high enough for it to last.
+    code, stop_seconds = stop_run(cli, panel_base, env, work, 300, endless_photo_host(), 1.0,
+                                  "--max-download-mib", "4096")
     if code != 0:
         fail("SIGTERM during a download stream ended the run with %d" % code)
+    # The body is written out as it comes, never piled up in memory.
+    peak_mib = resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss / 1024
+    if peak_mib > PEAK_BOUND_MIB:
+        fail("a run took %.0f MiB during the download stream" % peak_mib)
     if glob.glob(os.path.join(work, "upl.jpg.*")):
         fail("the stopped download left %s" % glob.glob(os.path.join(work, "upl.jpg.*")))
-    print("SIGTERM during an endless download stream ended the run in %.2f s" % stop_seconds)
+    print("SIGTERM during an endless download stream ended the run in %.2f s (peak memory %.0f MiB)"
+          % (stop_seconds, peak_mib))
 
 
 def check_stop_during_send(cli, env, work):
