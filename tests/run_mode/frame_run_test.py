@@ -167,6 +167,23 @@ def check_stop_during_stream(cli, panel_base, env, work):
           % (stop_seconds, peak_mib))
 
 
+def check_download_cap(cli, panel_base, env, work):
+    """A photo over --max-download-mib counts as missing; nothing of it stays on disk."""
+    host = endless_photo_host()
+    try:
+        capped = subprocess.run(
+            [cli, "run", "--photo-id", "400", "--max-ids", "2", "--max-download-mib", "1", "--host", panel_base,
+             "--photo-base", "http://127.0.0.1:%d" % host.getsockname()[1]],
+            cwd=work, env=env, stderr=subprocess.PIPE, text=True, timeout=60)
+    finally:
+        host.close()
+    if capped.returncode != 1 or capped.stderr.count("larger than the 1 MiB allowed") != 2:
+        fail("photos over the cap were not skipped: %d %s" % (capped.returncode, capped.stderr))
+    if glob.glob(os.path.join(work, "upl.jpg.*")):
+        fail("the capped downloads left %s" % glob.glob(os.path.join(work, "upl.jpg.*")))
+    print("photos over --max-download-mib count as missing")
+
+
 def check_stop_during_send(cli, env, work):
     """A controller that takes the upload and never answers; SIGTERM ends `send` at once."""
     silent = socket.socket()
@@ -281,6 +298,7 @@ def main():
             check_stop_signal(cli, panel_base, env, work, settings)
             check_failed_steps(cli, panel_base, env, work, settings, photo_root, photo_base)
             check_stop_during_stream(cli, panel_base, env, work)
+            check_download_cap(cli, panel_base, env, work)
             check_stop_during_send(cli, env, work)
         finally:
             panel.terminate()
