@@ -13,7 +13,7 @@ _palimar_cli_options()
             echo "$common --host --view --view2 --no-erase --no-show" ;;
         run)
             echo "$common --photo-id --every --host --photo-base --dither --cycles" \
-                 "--max-ids --with-white --colour --palette --tone" ;;
+                 "--max-ids --max-download-mib --with-white --colour --palette --tone" ;;
     esac
 }
 
@@ -73,7 +73,7 @@ _palimar_cli()
             COMPREPLY=($(compgen -W 'nominal measured' -- "$cur"))
             _palimar_cli_files "$cur"
             return ;;
-        --background|--host|--send|--photo-base|--seed|--photo-id|--every|--cycles|--max-ids)
+        --background|--host|--send|--photo-base|--seed|--photo-id|--every|--cycles|--max-ids|--max-download-mib)
             return ;;
     esac
 

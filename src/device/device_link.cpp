@@ -112,13 +112,7 @@ void DeviceLink::PostFileMultipart(const QString &url, const QString &fieldName,
                                    const QString &fileName, const QByteArray &source)
 {
     const QByteArray boundary = newMultipartBoundary();
-    bool found = false;
-    QString proxyHost;
-    int proxyPort = 0;
-    ReadSystemProxy(found, proxyHost, proxyPort);
-    m_upload.setProxy(found && !proxyHost.isEmpty()
-                          ? QNetworkProxy(QNetworkProxy::HttpProxy, proxyHost, quint16(proxyPort))
-                          : QNetworkProxy(QNetworkProxy::NoProxy));
+    m_upload.setProxy(uploadProxy(QUrl(url)));
 
     const QByteArray body = buildMultipartBody(boundary, fieldName, fileName, source);
     QNetworkRequest request{QUrl(url)};

@@ -26,6 +26,7 @@ struct RequestResult {
     int statusCode = 0; // 0 without a reply
     // The reply's reason text (e.g. "OK"), or "Error: " + why no reply came.
     QString resultText;
+    // The beginning of the reply's body, at most kMaxReplyBodyBytes (reply_watch.h).
     QByteArray body;
 
     // The request was made and answered with a 2xx status.

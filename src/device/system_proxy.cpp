@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "device/system_proxy.h"
 
+#include "device/no_proxy.h"
+
 #include <QUrl>
 #include <QtGlobal>
 
@@ -43,36 +45,79 @@ QString proxyTextFromUrl(const QString &text)
     return url.port() >= 0 ? url.host() + u':' + QString::number(url.port()) : url.host();
 }
 
+ProxyCredentials proxyCredentialsFromUrl(const QString &text)
+{
+    if (!text.contains(QStringLiteral("://")))
+        return {};
+    const QUrl url(text);
+    if (!url.isValid())
+        return {};
+    return {url.userName(QUrl::FullyDecoded), url.password(QUrl::FullyDecoded)};
+}
+
 namespace {
 
-QString systemProxyText()
+QString environmentProxyUrl()
+{
+    const QString text = qEnvironmentVariable("http_proxy");
+    return (text.isEmpty() ? qEnvironmentVariable("HTTP_PROXY") : text).trimmed();
+}
+
+QString systemProxyText(const QUrl &target)
 {
 #ifdef Q_OS_WIN
-    // Qt reads the same per-user setting that WinInet's proxy query returns.
-    const QNetworkProxyQuery query(QUrl(QStringLiteral("http://example.invalid/")));
+    // Qt reads the same per-user setting that WinInet's proxy query returns, and
+    // applies its bypass list to `target`.
+    const QNetworkProxyQuery query(target);
     for (const QNetworkProxy &proxy : QNetworkProxyFactory::systemProxyForQuery(query)) {
         if (proxy.type() == QNetworkProxy::HttpProxy)
             return proxy.hostName() + u':' + QString::number(proxy.port());
     }
     return {};
 #else
-    QString text = qEnvironmentVariable("http_proxy");
-    if (text.isEmpty())
-        text = qEnvironmentVariable("HTTP_PROXY");
-    return proxyTextFromUrl(text.trimmed());
+    Q_UNUSED(target);
+    return proxyTextFromUrl(environmentProxyUrl());
 #endif
+}
+
+// ReadSystemProxy for a given target (Windows answers per address).
+void readSystemProxyFor(const QUrl &target, bool &Found, QString &Host, int &Port)
+{
+    const ProxySetting proxy = parseProxyText(systemProxyText(target));
+    Found = proxy.Found;
+    if (Found) {
+        Host = proxy.Host;
+        Port = proxy.Port;
+    }
+}
+
+QString noProxyList()
+{
+    const QString text = qEnvironmentVariable("no_proxy");
+    return text.isEmpty() ? qEnvironmentVariable("NO_PROXY") : text;
 }
 
 } // namespace
 
 void ReadSystemProxy(bool &Found, QString &Host, int &Port)
 {
-    const ProxySetting proxy = parseProxyText(systemProxyText());
-    Found = proxy.Found;
-    if (Found) {
-        Host = proxy.Host;
-        Port = proxy.Port;
-    }
+    readSystemProxyFor(QUrl(QStringLiteral("http://example.invalid/")), Found, Host, Port);
+}
+
+QNetworkProxy uploadProxy(const QUrl &target)
+{
+    bool found = false;
+    QString host;
+    int port = 0;
+    readSystemProxyFor(target, found, host, port);
+    if (!found || host.isEmpty() || bypassesProxy(noProxyList(), target))
+        return QNetworkProxy(QNetworkProxy::NoProxy);
+#ifdef Q_OS_WIN
+    const ProxyCredentials credentials;
+#else
+    const ProxyCredentials credentials = proxyCredentialsFromUrl(environmentProxyUrl());
+#endif
+    return QNetworkProxy(QNetworkProxy::HttpProxy, host, quint16(port), credentials.user, credentials.password);
 }
 
 } // namespace device

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <QNetworkProxy>
 #include <QString>
+#include <QUrl>
 
 namespace device {
 
@@ -21,6 +23,20 @@ struct ProxySetting {
 // Reduces a proxy given as a URL ("http://H:3128/") to host and port ("H:3128");
 // text without "://" is returned as it is.
 [[nodiscard]] QString proxyTextFromUrl(const QString &text);
+
+// The user name and password of a proxy given as a URL ("http://user:pass@H:3128/"),
+// percent-decoded; both empty when it names none.
+struct ProxyCredentials {
+    QString user;
+    QString password;
+};
+[[nodiscard]] ProxyCredentials proxyCredentialsFromUrl(const QString &text);
+
+// The proxy an upload to `target` goes through: the user's proxy (ReadSystemProxy),
+// with the credentials its URL carries, unless `target` is exempt by no_proxy (else
+// NO_PROXY; see bypassesProxy); otherwise none. On Windows the system's own bypass
+// list decides.
+[[nodiscard]] QNetworkProxy uploadProxy(const QUrl &target);
 
 // The user's proxy for plain HTTP. On Linux and macOS the text comes from the
 // environment (http_proxy, else HTTP_PROXY), as the usual tools read it; on

@@ -65,6 +65,8 @@ void PhotoStepper::handleDownloadFailed(DownloadFailure failure, const QString &
     case DownloadFailure::NoReply:
     case DownloadFailure::TimedOut:
     case DownloadFailure::NotOk:
+    case DownloadFailure::TooLarge:
+    case DownloadFailure::NotAPicture: // a web page in place of the photo: as if missing
         break;
     }
     emit attemptFailed(m_id, reason);

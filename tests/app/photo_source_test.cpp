@@ -74,12 +74,15 @@ private slots:
             << "Action4" << qint64(1) << QList<qint64>{-2} << QList<qint64>{}
             << QStringList{"/photos/0/pexels-photo-0.jpeg", "/photos/-2/pexels-photo--2.jpeg"}
             << "Palimar -2 -1" << qint64(-2) << true;
-        QTest::newRow("F1 to a web page: titled, not shown")
-            << "Action1" << qint64(20071011) << QList<qint64>{} << QList<qint64>{20071012}
-            << QStringList{f1_20071012} << "Palimar 20071012 +1" << qint64(20071012) << false;
-        QTest::newRow("F4 to a web page: title left alone")
-            << "Action4" << qint64(1) << QList<qint64>{} << QList<qint64>{0}
-            << QStringList{"/photos/0/pexels-photo-0.jpeg"} << "Palimar" << qint64(0) << false;
+        // A web page served in place of a photo counts as a missing photo.
+        QTest::newRow("F1 past a web page: two ids up")
+            << "Action1" << qint64(20071011) << QList<qint64>{20071014} << QList<qint64>{20071012}
+            << QStringList{f1_20071012, "/photos/20071014/pexels-photo-20071014.jpeg"} << "Palimar 20071014 +1"
+            << qint64(20071014) << true;
+        QTest::newRow("F4 past a web page: two ids down")
+            << "Action4" << qint64(1) << QList<qint64>{-2} << QList<qint64>{0}
+            << QStringList{"/photos/0/pexels-photo-0.jpeg", "/photos/-2/pexels-photo--2.jpeg"} << "Palimar -2 -1"
+            << qint64(-2) << true;
     }
     void steppingActions()
     {
@@ -128,7 +131,7 @@ private slots:
         QTest::newRow("60 s checked") << true << true << qint64(501) << true;
         QTest::newRow("60 s unchecked") << false << true << qint64(501) << false;
         // A conversion that fails stops the cycle on that id.
-        QTest::newRow("web page, 60 s checked") << true << false << qint64(500) << false;
+        QTest::newRow("damaged photo, 60 s checked") << true << false << qint64(500) << false;
     }
     void downloadConvertStep()
     {
@@ -141,7 +144,7 @@ private slots:
         if (picture)
             host.servePhoto(500, jpegPhoto(kPhotoSize));
         else
-            host.serveWebPage(500);
+            host.servePhoto(500, QByteArray("\xFF\xD8\xFF\xE0 cut short", 14));
         QuietWindow window;
         window.form.setPhotoId(500);
         child<QCheckBox>(window.form, "cxBar60s")->setChecked(sixtySeconds);

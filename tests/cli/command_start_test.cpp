@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 namespace {
@@ -56,5 +57,36 @@ INSTANTIATE_TEST_SUITE_P(Commands, CommandStart, testing::Values("convert", "sen
                          [](const testing::TestParamInfo<const char *> &test) {
                              return std::string(test.param);
                          });
+
+struct HostCase {
+    const char *name;
+    const char *command;
+    const char *host;
+    const char *rule; // what the error must say
+    friend std::ostream &operator<<(std::ostream &out, const HostCase &c) { return out << c.name; }
+};
+
+class ControllerAddress : public testing::TestWithParam<HostCase> {};
+
+// Only http and https reach a controller; anything else ends with the rule it broke,
+// before any request is made.
+TEST_P(ControllerAddress, OtherThanHttpIsRefusedWithTheRule)
+{
+    const Ended ended = runCli({QString::fromLatin1(GetParam().command), QStringLiteral("--host"),
+                                QString::fromLatin1(GetParam().host)});
+    EXPECT_EQ(ended.exitCode, 1);
+    EXPECT_TRUE(ended.standardError.contains(QLatin1String(GetParam().rule))) << ended.standardError.toStdString();
+    EXPECT_FALSE(ended.standardError.contains(QLatin1String("Unknown error")));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Hosts, ControllerAddress,
+    testing::Values(HostCase{"RunFile", "run", "file:///etc/passwd", "the scheme must be http or https"},
+                    HostCase{"RunNoScheme", "run", "192.168.1.50", "the scheme must be http or https"},
+                    HostCase{"RunFtp", "run", "ftp://panel", "the scheme must be http or https"},
+                    HostCase{"RunQuery", "run", "http://panel/?x=1", "query or fragment"},
+                    HostCase{"SendFile", "send", "file:///tmp", "the scheme must be http or https"},
+                    HostCase{"SendNoHost", "send", "http://", "no host name"}),
+    testing::PrintToStringParamName());
 
 } // namespace

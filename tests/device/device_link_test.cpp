@@ -2,6 +2,7 @@
 #include "device/device_link.h"
 
 #include "device/multipart_body.h"
+#include "device/reply_watch.h"
 #include "fake_controller.h"
 #include "fake_host.h"
 
@@ -14,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <ostream>
 
 using namespace std::chrono_literals;
@@ -335,6 +337,8 @@ TEST_F(DeviceLinkTest, OnlyTheUploadGoesThroughTheSystemProxy)
 {
     FakeController proxy;
     ASSERT_TRUE(proxy.start());
+    qunsetenv("no_proxy");
+    qunsetenv("NO_PROXY");
     qputenv("http_proxy", QStringLiteral("http://127.0.0.1:%1/").arg(proxy.port()).toLatin1());
     host.manual = false;
     host.data = patternFrame();
@@ -346,6 +350,64 @@ TEST_F(DeviceLinkTest, OnlyTheUploadGoesThroughTheSystemProxy)
     EXPECT_EQ(uploaded.size(), 1);
     EXPECT_EQ(proxy.targets(),
               QList<QByteArray>{(controller.base() + QStringLiteral("/upload")).toLatin1()});
+}
+
+} // namespace
+
+namespace {
+
+// A controller whose reply never ends costs no more than the reply cap: each command
+// ends at once with the status and the body's beginning.
+class FloodedReplyTest : public DeviceLinkTest, public testing::WithParamInterface<const char *> {};
+
+TEST_P(FloodedReplyTest, KeepsOnlyTheBeginningAndEndsAtOnce)
+{
+    const QByteArray path = GetParam();
+    controller.setBehaviour(path, FakeController::Behaviour::Flood);
+    host.manual = false;
+    host.data = patternFrame();
+    QList<device::RequestResult> results;
+    for (auto signal : {&device::DeviceLink::erased, &device::DeviceLink::uploaded, &device::DeviceLink::shown})
+        QObject::connect(&link, signal, [&](const device::RequestResult &result) { results.append(result); });
+    ASSERT_TRUE(runToEnd(&device::DeviceLink::dxBarClearClick, 5000ms));
+    ASSERT_EQ(results.size(), 3);
+    const auto flooded = std::find_if(results.cbegin(), results.cend(), [&](const device::RequestResult &result) {
+        return result.url.endsWith(QString::fromLatin1(path));
+    });
+    ASSERT_NE(flooded, results.cend());
+    EXPECT_TRUE(flooded->succeeded()) << flooded->resultText.toStdString();
+    EXPECT_GT(flooded->body.size(), 0);
+    EXPECT_LE(flooded->body.size(), device::kMaxReplyBodyBytes);
+    EXPECT_TRUE(flooded->body.startsWith("xxxx"));
+    EXPECT_LT(controller.floodedBytes(), 64 * 1024 * 1024);
+}
+
+INSTANTIATE_TEST_SUITE_P(Commands, FloodedReplyTest, testing::Values("/erase", "/upload", "/view2"),
+                         [](const testing::TestParamInfo<const char *> &command) {
+                             return std::string(command.param + 1);
+                         });
+
+} // namespace
+
+namespace {
+
+// A controller that no_proxy names gets the upload directly; the proxy sees nothing.
+TEST_F(DeviceLinkTest, UploadToATargetNoProxyNamesGoesDirect)
+{
+    FakeController proxy;
+    ASSERT_TRUE(proxy.start());
+    qputenv("http_proxy", QStringLiteral("http://user:secret@127.0.0.1:%1/").arg(proxy.port()).toLatin1());
+    qputenv("no_proxy", "localhost,127.0.0.1");
+    host.data = patternFrame();
+    QSignalSpy uploaded(&link, &device::DeviceLink::uploaded);
+    const bool ended = runToEnd(&device::DeviceLink::ButUplClick);
+    qunsetenv("http_proxy");
+    qunsetenv("no_proxy");
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(controller.targets(), QList<QByteArray>{"/upload"});
+    EXPECT_EQ(uploaded.size(), 1);
+    EXPECT_TRUE(proxy.targets().isEmpty());
+    EXPECT_FALSE(host.events.join(u'\n').contains(QStringLiteral("secret")));
 }
 
 } // namespace

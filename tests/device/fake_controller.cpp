@@ -56,6 +56,24 @@ void FakeController::serve(QTcpSocket *socket)
         case Behaviour::Reset:
             socket->abort();
             break;
+        case Behaviour::Flood:
+            flood(socket);
+            break;
         }
     });
+}
+
+// Claims a 1 GiB body and keeps writing it as long as the client reads.
+void FakeController::flood(QTcpSocket *socket)
+{
+    socket->write("HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: 1073741824\r\n\r\n");
+    const QByteArray chunk(64 * 1024, 'x');
+    const auto more = [this, socket, chunk] {
+        if (socket->bytesToWrite() < chunk.size() && socket->state() == QAbstractSocket::ConnectedState) {
+            socket->write(chunk);
+            m_flooded += chunk.size();
+        }
+    };
+    connect(socket, &QTcpSocket::bytesWritten, this, more);
+    more();
 }

@@ -16,6 +16,7 @@ public:
         Answer, // 200 "OK" with a short body
         Silent, // reads the whole request and never answers
         Reset,  // reads the whole request, then drops the connection
+        Flood,  // answers 200 with a body that never ends
     };
 
     // Listens on 127.0.0.1 at a free port.
@@ -33,11 +34,16 @@ public:
     const QList<panel::HttpRequest> &requests() const { return m_requests; }
     QList<QByteArray> targets() const;
 
+    // Bytes of flooding bodies sent so far.
+    qint64 floodedBytes() const { return m_flooded; }
+
 private:
     void serve(QTcpSocket *socket);
+    void flood(QTcpSocket *socket);
 
     QTcpServer m_server;
     QHash<QByteArray, Behaviour> m_behaviours;
     qsizetype m_resetAfter = 0;
     QList<panel::HttpRequest> m_requests;
+    qint64 m_flooded = 0;
 };

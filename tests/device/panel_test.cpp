@@ -11,10 +11,14 @@
 #include <QSignalSpy>
 #include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <ostream>
+#include <vector>
 
 using namespace std::chrono_literals;
 
@@ -266,6 +270,112 @@ TEST_F(PanelServerTest, TakesTheWholeChainFromTheDeviceLink)
                                            QStringLiteral("POST /upload 200"),
                                            QStringLiteral("GET /view2 200")}));
     EXPECT_EQ(emulator.frame(), host.data);
+}
+
+} // namespace
+
+namespace {
+
+// A client that opens a connection on the server's port and sends what it is told.
+struct Client {
+    QTcpSocket socket;
+    QByteArray received;
+
+    Client(quint16 port)
+    {
+        QObject::connect(&socket, &QTcpSocket::readyRead, [this] { received += socket.readAll(); });
+        socket.connectToHost(QHostAddress::LocalHost, port);
+    }
+    bool closedWithin(std::chrono::milliseconds limit)
+    {
+        return socket.state() == QAbstractSocket::UnconnectedState
+               || QTest::qWaitFor([this] { return socket.state() == QAbstractSocket::UnconnectedState; },
+                                  int(limit.count()));
+    }
+};
+
+// A head sent a byte at a time, each byte within the idle time-out, is still cut off
+// at the header deadline.
+TEST_F(PanelServerTest, SlowHeadIsCutOffAtTheHeaderDeadline)
+{
+    server.setIdleTimeout(1000ms);
+    server.setHeaderTimeout(400ms);
+    Client slow(server.serverPort());
+    ASSERT_TRUE(slow.socket.waitForConnected(3000));
+    QTimer drip;
+    QObject::connect(&drip, &QTimer::timeout, [&] { slow.socket.write("X"); });
+    slow.socket.write("GET /erase HTTP/1.1\r\nX-Slow: ");
+    drip.start(50);
+    EXPECT_TRUE(slow.closedWithin(3000ms));
+    drip.stop();
+    EXPECT_TRUE(slow.received.startsWith("HTTP/1.1 408")) << slow.received.toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return server.connections() == 0; }, 2000));
+}
+
+TEST_F(PanelServerTest, SlowBodyIsCutOffAtTheRequestDeadline)
+{
+    server.setIdleTimeout(1000ms);
+    server.setRequestTimeout(500ms);
+    Client slow(server.serverPort());
+    ASSERT_TRUE(slow.socket.waitForConnected(3000));
+    slow.socket.write("POST /upload HTTP/1.1\r\nContent-Length: 1000\r\n\r\n");
+    QTimer drip;
+    QObject::connect(&drip, &QTimer::timeout, [&] { slow.socket.write("x"); });
+    drip.start(50);
+    EXPECT_TRUE(slow.closedWithin(3000ms));
+    drip.stop();
+    EXPECT_TRUE(slow.received.startsWith("HTTP/1.1 408")) << slow.received.toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return server.bodyBytesReserved() == 0; }, 2000));
+}
+
+TEST_F(PanelServerTest, ConnectionsOverTheCapAreRefusedAndTheRestStillServed)
+{
+    server.setMaxConnections(3);
+    std::vector<std::unique_ptr<Client>> idle;
+    for (int i = 0; i < 3; ++i) {
+        idle.push_back(std::make_unique<Client>(server.serverPort()));
+        ASSERT_TRUE(idle.back()->socket.waitForConnected(3000));
+        idle.back()->socket.write("GET /erase HTTP/1.1\r\n");
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.connections() == 3; }, 3000));
+    EXPECT_TRUE(exchange(server.serverPort(), "GET /erase HTTP/1.1\r\n\r\n").startsWith("HTTP/1.1 503"));
+    idle.front()->socket.abort();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.connections() == 2; }, 3000));
+    EXPECT_TRUE(exchange(server.serverPort(), "GET /erase HTTP/1.1\r\n\r\n").startsWith("HTTP/1.1 200"));
+}
+
+// Many uploads left half sent hold no more than the budget; one over it is refused,
+// the frame shown stays, and a whole upload goes through once the others are gone.
+TEST_F(PanelServerTest, PendingBodiesStayWithinTheBudget)
+{
+    const QByteArray frame = patternBytes();
+    ASSERT_EQ(emulator.handle(uploadRequest(frame)).status, 200);
+    const QByteArray length = QByteArray::number(3 * 1024 * 1024);
+    server.setBodyBudget(7 * 1024 * 1024);
+    std::vector<std::unique_ptr<Client>> pending;
+    for (int i = 0; i < 2; ++i) {
+        pending.push_back(std::make_unique<Client>(server.serverPort()));
+        ASSERT_TRUE(pending.back()->socket.waitForConnected(3000));
+        pending.back()->socket.write("POST /upload HTTP/1.1\r\nContent-Length: " + length + "\r\n\r\n"
+                                     + QByteArray(1024 * 1024, 'x'));
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.bodyBytesReserved() == 6 * 1024 * 1024; }, 3000));
+    EXPECT_TRUE(exchange(server.serverPort(), "POST /upload HTTP/1.1\r\nContent-Length: " + length + "\r\n\r\n")
+                    .startsWith("HTTP/1.1 503"));
+    EXPECT_TRUE(exchange(server.serverPort(), "GET /erase HTTP/1.1\r\n\r\n").startsWith("HTTP/1.1 200"));
+    pending.clear();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.bodyBytesReserved() == 0; }, 3000));
+    EXPECT_TRUE(QByteArray(reinterpret_cast<const char *>(emulator.frame().data()), qsizetype(emulator.frame().size()))
+                == frame);
+
+    const QByteArray next = QByteArray(frame).replace('\x01', '\x23');
+    const panel::HttpRequest upload = uploadRequest(next);
+    const QByteArray raw = "POST /upload HTTP/1.1\r\nContent-Type: " + upload.header("Content-Type")
+                           + "\r\nContent-Length: " + QByteArray::number(upload.body.size()) + "\r\n\r\n"
+                           + upload.body;
+    EXPECT_TRUE(exchange(server.serverPort(), raw).startsWith("HTTP/1.1 200"));
+    EXPECT_TRUE(QByteArray(reinterpret_cast<const char *>(emulator.frame().data()), qsizetype(emulator.frame().size()))
+                == next);
 }
 
 } // namespace

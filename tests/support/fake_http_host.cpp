@@ -3,6 +3,7 @@
 
 #include <QHostAddress>
 #include <QTcpSocket>
+#include <QTimer>
 
 #include <memory>
 
@@ -49,10 +50,33 @@ void FakeHttpHost::answer(QTcpSocket *socket, const QByteArray &requestLine)
     if (reply.stall)
         return;
     QByteArray response = "HTTP/1.1 " + QByteArray::number(reply.status) + ' ' + reply.reason + "\r\n";
-    response += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n";
+    if (!reply.endless)
+        response += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n";
     response += "Connection: close\r\n" + reply.extraHeaders + "\r\n" + reply.body;
     socket->write(response);
-    socket->disconnectFromHost();
+    if (reply.endless)
+        sendWithoutEnd(socket, reply.dripMs);
+    else
+        socket->disconnectFromHost();
+}
+
+void FakeHttpHost::sendWithoutEnd(QTcpSocket *socket, int dripMs)
+{
+    if (dripMs > 0) {
+        auto *drip = new QTimer(socket);
+        connect(drip, &QTimer::timeout, socket, [this, socket] {
+            m_endlessBytes += socket->write("x", 1);
+        });
+        drip->start(dripMs);
+        return;
+    }
+    const QByteArray chunk(64 * 1024, 'x');
+    const auto more = [this, socket, chunk] {
+        if (socket->state() == QAbstractSocket::ConnectedState && socket->bytesToWrite() < chunk.size())
+            m_endlessBytes += socket->write(chunk);
+    };
+    connect(socket, &QTcpSocket::bytesWritten, socket, more);
+    more();
 }
 
 } // namespace testsupport

@@ -19,6 +19,10 @@ public:
         QByteArray body;
         QByteArray extraHeaders; // each line ending in "\r\n"
         bool stall = false;      // read the request, then never answer
+        // Answer with the head and `body`, then go on sending without end (no
+        // Content-Length): as fast as the client reads, or a byte every `dripMs`.
+        bool endless = false;
+        int dripMs = 0;
     };
 
     FakeHttpHost();
@@ -29,14 +33,18 @@ public:
 
     void setReply(const QString &path, const Reply &reply) { m_replies.insert(path, reply); }
     const QList<QString> &requestedPaths() const { return m_paths; }
+    // Bytes of endless bodies sent so far.
+    qint64 endlessBytes() const { return m_endlessBytes; }
 
 private:
     void handleConnection();
     void answer(class QTcpSocket *socket, const QByteArray &requestLine);
+    void sendWithoutEnd(class QTcpSocket *socket, int dripMs);
 
     QTcpServer m_server;
     QHash<QString, Reply> m_replies;
     QList<QString> m_paths;
+    qint64 m_endlessBytes = 0;
 };
 
 } // namespace testsupport

@@ -36,6 +36,7 @@ PhotoFrame::PhotoFrame(const FrameOptions &options, QObject *parent)
     m_stepper.setPhotoBase(options.photoBase);
     m_stepper.setMaxIds(options.maxIds);
     m_stepper.download().setTargetPath(options.downloadPath);
+    m_stepper.download().setMaxBytes(options.maxDownloadBytes);
     connect(&m_stepper, &intake::PhotoStepper::counterChanged, this, &PhotoFrame::setCounter);
     connect(&m_stepper, &intake::PhotoStepper::attemptStarted, this, [](qint64 id, const QString &address) {
         logLine(QStringLiteral("photo %1: downloading %2").arg(id).arg(address));
@@ -89,7 +90,12 @@ void PhotoFrame::handlePhotoStepDue()
 void PhotoFrame::handlePhotoFound(const intake::PhotoFound &found)
 {
     logLine(QStringLiteral("photo %1: saved to %2, converting").arg(found.id).arg(found.path));
-    if (conversion::Status converted = convert(found.path); !converted) {
+    conversion::Status converted = convert(found.path);
+    if (stopSignalFlag().load()) {
+        stop();
+        return;
+    }
+    if (!converted) {
         logLine(QStringLiteral("photo %1: cannot convert: %2").arg(found.id).arg(QString::fromStdString(converted.error().message)));
         m_runMode.photoStepFailed();
         end(1);

@@ -6,6 +6,7 @@
 #include "conversion/pipeline.h"
 #include "device/device_link.h"
 #include "intake/photo_stepper.h"
+#include "stop_signals.h"
 
 #include <QObject>
 #include <QString>
@@ -26,14 +27,16 @@ struct FrameOptions {
     bool crop = true;
     bool showWithoutWhite = true;  // show through /view2, as the window's default
     QString downloadPath = QString::fromLatin1(intake::PictureDownload::kDefaultFileName);
+    qint64 maxDownloadBytes = intake::PictureDownload::kDefaultMaxBytes;
 };
 
 // The stock-photo cycle without a window: download the photo of the current id
 // (trying the next ids while downloads fail, up to maxIds), convert it as the window's
 // `imPaint` does, step the id, send the frame through erase, upload and show, and
 // `every` after the end of the conversion start again. Each line of what happens goes
-// to stderr. Ends with finished(): 0 after `cycles` photos or stop(), 1 when a step
-// failed (no photo within maxIds ids, a file that cannot be written or converted).
+// to stderr. Ends with finished(): 0 after `cycles` photos or stop() (a stop signal
+// during a conversion ends it too), 1 when a step failed (no photo within maxIds ids,
+// a file that cannot be written or converted).
 class PhotoFrame : public QObject, private device::DeviceHost, private conversion::ConversionObserver {
     Q_OBJECT
 public:
@@ -62,7 +65,7 @@ private:
 
     // device::DeviceHost
     QString hostText() const override { return m_options.host; }
-    bool stopRequested() const override { return m_stopping; }
+    bool stopRequested() const override { return m_stopping || stopSignalFlag().load(); }
     bool manualMode() const override { return m_manual; }
     void setManualMode(bool manual) override { m_manual = manual; }
     bool showWithoutWhite() const override { return m_options.showWithoutWhite; }
@@ -70,9 +73,10 @@ private:
     void setStatusText(const QString &text) override;
     void ShowMessageF(const QString &text) override;
 
-    // conversion::ConversionObserver
+    // conversion::ConversionObserver: a stop signal ends the conversion at the next row,
+    // although the event loop that would report it is not running meanwhile.
     void statusChanged(std::string_view text) override;
-    bool stopRequested() override { return m_stopping; }
+    bool stopRequested() override { return m_stopping || stopSignalFlag().load(); }
 
     FrameOptions m_options;
     intake::PhotoStepper m_stepper;

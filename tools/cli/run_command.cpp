@@ -8,6 +8,7 @@
 #include "stop_signals.h"
 #include "stored_counter.h"
 
+#include "device/controller_address.h"
 #include "intake/photo_source.h"
 
 #include <QCommandLineParser>
@@ -19,6 +20,8 @@
 namespace cli {
 
 namespace {
+
+constexpr qint64 kMebibyte = 1024 * 1024;
 
 const QCommandLineOption kPhotoId{QStringLiteral("photo-id"),
                                   QStringLiteral("The first photo to show. Default: the counter the window "
@@ -49,6 +52,12 @@ const QCommandLineOption kMaxIds{QStringLiteral("max-ids"),
                                  QStringLiteral("Ids to try for one photo before giving up (default %1).")
                                      .arg(intake::PhotoStepper::kDefaultMaxIds),
                                  QStringLiteral("N"), QString::number(intake::PhotoStepper::kDefaultMaxIds)};
+const QCommandLineOption kMaxDownload{QStringLiteral("max-download-mib"),
+                                      QStringLiteral("Largest photo to download, in MiB (default %1); a larger "
+                                                     "one counts as missing.")
+                                          .arg(intake::PictureDownload::kDefaultMaxBytes / kMebibyte),
+                                      QStringLiteral("MIB"),
+                                      QString::number(intake::PictureDownload::kDefaultMaxBytes / kMebibyte)};
 const QCommandLineOption kWithWhite{QStringLiteral("with-white"),
                                     QStringLiteral("Show through /view instead of /view2.")};
 
@@ -58,7 +67,7 @@ void addRunOptions(QCommandLineParser &parser)
         "Downloads the stock photo of the current id, converts it, sends it to the panel, steps the id and "
         "waits; again and again until SIGINT or SIGTERM. The counter is kept in the window's settings."));
     parser.addHelpOption();
-    for (const QCommandLineOption &option : {kPhotoId, kEvery, kHost, kPhotoBase, kDither, kCycles, kMaxIds, kWithWhite})
+    for (const QCommandLineOption &option : {kPhotoId, kEvery, kHost, kPhotoBase, kDither, kCycles, kMaxIds, kMaxDownload, kWithWhite})
         parser.addOption(option);
 }
 
@@ -82,7 +91,10 @@ conversion::Result<FrameOptions> readFrameOptions(const QCommandLineParser &pars
     FrameOptions options;
     if (!parser.isSet(kHost) || parser.value(kHost).trimmed().isEmpty())
         return conversion::Error{"--host is required: the panel controller's base address"};
-    options.host = parser.value(kHost);
+    auto host = device::checkedControllerAddress(parser.value(kHost));
+    if (!host)
+        return conversion::Error{"--host: " + host.error().message};
+    options.host = *host;
 
     auto base = parser.isSet(kPhotoBase) ? intake::checkedPhotoBase(parser.value(kPhotoBase))
                                          : intake::photoBaseFromEnvironment();
@@ -118,6 +130,12 @@ conversion::Result<FrameOptions> readFrameOptions(const QCommandLineParser &pars
     if (!maxIds)
         return maxIds.error();
     options.maxIds = static_cast<int>(*maxIds);
+
+    constexpr qint64 kLargestDownloadMib = 4096;
+    auto maxDownload = readNumber(parser, kMaxDownload, 1, kLargestDownloadMib);
+    if (!maxDownload)
+        return maxDownload.error();
+    options.maxDownloadBytes = *maxDownload * kMebibyte;
 
     auto reductions = parseDitherList(parser.value(kDither));
     if (!reductions)

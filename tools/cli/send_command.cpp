@@ -4,9 +4,11 @@
 
 #include "command_application.h"
 #include "commands.h"
+#include "stop_signals.h"
 
 #include "conversion/frame_file.h"
 #include "conversion/result.h"
+#include "device/controller_address.h"
 #include "device/device_link.h"
 
 #include <QCommandLineParser>
@@ -38,7 +40,7 @@ public:
     }
 
     QString hostText() const override { return m_request.host; }
-    bool stopRequested() const override { return false; }
+    bool stopRequested() const override { return stopSignalFlag().load(); }
     bool manualMode() const override { return m_manual; }
     void setManualMode(bool manual) override { m_manual = manual; }
     bool showWithoutWhite() const override { return m_request.withoutWhite; }
@@ -143,6 +145,10 @@ QCommandLineOption sendOption()
 
 int sendFrame(const SendRequest &request)
 {
+    if (auto host = device::checkedControllerAddress(request.host); !host) {
+        std::fprintf(stderr, "palimar-cli send: %s\n", host.error().message.c_str());
+        return 1;
+    }
     conversion::Result<conversion::FrameBuffer> data = readFrame(request.framePath);
     if (!data) {
         std::fprintf(stderr, "palimar-cli send: %s\n", data.error().message.c_str());
@@ -182,11 +188,22 @@ int sendFrame(const SendRequest &request)
     });
     QEventLoop loop;
     QObject::connect(&link, &device::DeviceLink::chainFinished, &loop, &QEventLoop::quit);
+    // A stop drops the request under way (the link aborts it when it goes) and the
+    // temporary folder with the frame file in it.
+    bool stopped = false;
+    watchStopSignals(&loop, [&loop, &stopped] {
+        stopped = true;
+        loop.quit();
+    });
     // Queued, so the loop is running before the first report arrives.
     QMetaObject::invokeMethod(&link, request.erase ? &device::DeviceLink::dxBarClearClick
                                                    : &device::DeviceLink::ButUplClick,
                               Qt::QueuedConnection);
     loop.exec();
+    if (stopped) {
+        std::fprintf(stderr, "palimar-cli send: stopped\n");
+        return 1;
+    }
     return ok ? 0 : 1;
 }
 

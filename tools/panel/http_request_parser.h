@@ -24,6 +24,9 @@ public:
     // Takes the next bytes; bytes after a complete request are ignored.
     State feed(QByteArrayView bytes);
     State state() const { return m_state; }
+    // The request line and headers have been read (request() holds them; the body
+    // may still be coming).
+    bool headRead() const { return m_headRead; }
 
     // Valid once Complete.
     const HttpRequest &request() const { return m_request; }

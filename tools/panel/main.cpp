@@ -43,7 +43,9 @@ int main(int argc, char *argv[])
     QCommandLineParser options;
     options.setApplicationDescription(QStringLiteral(
         "Panel emulator: answers GET /erase, POST /upload, GET /view and /view2 as the panel's "
-        "controller does, and shows the last frame at / and /frame.png."));
+        "controller does, and shows the last frame at / and /frame.png. Serves 32 connections at "
+        "once, holds at most 64 MiB of request bodies, and wants a request's head within 10 s and "
+        "the whole request within 60 s."));
     options.addHelpOption();
     const QCommandLineOption listen(QStringLiteral("listen"),
                                     QStringLiteral("Address and port to listen on (port 0: any free "

@@ -7,7 +7,16 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 namespace {
+
+long peakResidentKib()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
 
 class BrowserDisplay : public testing::Test {
 protected:
@@ -107,6 +116,40 @@ TEST_F(BrowserDisplay, ScriptIsTheTwentySevenLinesByteForByte)
     ASSERT_TRUE(script.ok()) << script.error().message;
     EXPECT_EQ(script->toUtf8(), expected);
     EXPECT_EQ(script->count(QStringLiteral("\r\n")), 26);
+}
+
+TEST_F(BrowserDisplay, FileOverTheCapIsRefused)
+{
+    const QString path = m_dir.filePath("huge.jpg");
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(file.resize(intake::kMaxDisplayBytes + 1)); // sparse: no disk is used
+    file.close();
+    auto script = intake::LoadImageFromDisk(path);
+    ASSERT_FALSE(script.ok());
+    EXPECT_NE(script.error().message.find("huge.jpg"), std::string::npos);
+    EXPECT_FALSE(intake::FileToBase64(path).ok());
+}
+
+// The script for a large file costs its own size and little more: some 2.7 times the
+// file (Base64 as UTF-16), where building it from copies took three times that.
+TEST_F(BrowserDisplay, LargeFileCostsLittleMoreThanItsScript)
+{
+    constexpr qint64 kFileBytes = 24 * 1024 * 1024;
+    const QString path = m_dir.filePath("big.jpg");
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(file.resize(kFileBytes));
+    }
+    const long before = peakResidentKib();
+    auto script = intake::LoadImageFromDisk(path);
+    const long grown = peakResidentKib() - before;
+    ASSERT_TRUE(script.ok()) << script.error().message;
+    EXPECT_TRUE(script->contains(QStringLiteral("data:image/jpg;base64,AAAA")));
+    EXPECT_EQ(script->capacity(), script->size());
+    const qint64 scriptBytes = script->size() * qint64(sizeof(QChar));
+    EXPECT_LT(grown * 1024, scriptBytes * 5 / 4) << "grew " << grown << " KiB for a script of " << scriptBytes;
 }
 
 } // namespace

@@ -33,7 +33,9 @@ protected:
         QObject::connect(&m_stepper, &intake::PhotoStepper::counterChanged, [this](qint64 c) { m_counter = c; });
         QObject::connect(&m_stepper, &intake::PhotoStepper::titleChanged, [this](const QString &t) { m_titles << t; });
     }
-    void photoAt(qint64 id) { m_host.setReply(photoPath(id), {200, "OK", "jpeg " + QByteArray::number(id), {}, false}); }
+    void photoAt(qint64 id) { m_host.setReply(photoPath(id), {200, "OK", photoBody(id), {}, false}); }
+    // The JPEG signature, then the id, so each photo can be told apart.
+    static QByteArray photoBody(qint64 id) { return "\xFF\xD8\xFF jpeg " + QByteArray::number(id); }
     // Runs `step` from `counter` to its end.
     void run(PhotoStep step, qint64 counter)
     {
@@ -76,7 +78,7 @@ TEST_F(PhotoStepper, F1AsksForTheNextIdAndTitlesIt)
     EXPECT_EQ(m_counter, 20071012);
     QFile saved(found(m_found).path);
     ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
-    EXPECT_EQ(saved.readAll(), "jpeg 20071012");
+    EXPECT_EQ(saved.readAll(), photoBody(20071012));
 }
 
 TEST_F(PhotoStepper, F2AfterAFailureGoesOnAsF1TwoIdsUp)
@@ -116,15 +118,17 @@ TEST_F(PhotoStepper, DownloadConvertStepLooksAtTheCurrentIdThenEveryIdUp)
     EXPECT_EQ(m_counter, 503);
 }
 
-TEST_F(PhotoStepper, RedirectsAndErrorsCountAsFailures)
+TEST_F(PhotoStepper, RedirectsErrorsAndWebPagesCountAsFailures)
 {
     m_host.setReply(photoPath(11), {301, "Moved Permanently", {}, "Location: " + photoPath(20).toLatin1() + "\r\n", false});
     m_host.setReply(photoPath(13), {500, "Internal Server Error", {}, {}, false});
-    photoAt(15);
+    m_host.setReply(photoPath(15), {200, "OK", "<html><body>Not here</body></html>", {}, false});
+    photoAt(17);
     photoAt(20);
     run(PhotoStep::Forward1, 10);
-    EXPECT_EQ(m_host.requestedPaths(), paths({11, 13, 15}));
-    EXPECT_EQ(m_found.size(), 1);
+    EXPECT_EQ(m_host.requestedPaths(), paths({11, 13, 15, 17}));
+    ASSERT_EQ(m_found.size(), 1);
+    EXPECT_EQ(found(m_found).id, 17);
 }
 
 TEST_F(PhotoStepper, GivesUpAfterTheBoundWithAStatusText)

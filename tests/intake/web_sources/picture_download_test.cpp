@@ -2,6 +2,7 @@
 #include "intake/picture_download.h"
 #include "support/fake_http_host.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QSignalSpy>
@@ -15,7 +16,11 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <cstring>
 #include <ostream>
+
+#include <sys/resource.h>
 
 namespace {
 
@@ -59,18 +64,109 @@ protected:
     QString m_reason; // of the last failed run()
 };
 
-TEST_F(PictureDownload, SavesTheBodyOfA200WhateverItHolds)
+// The first bytes of a JPEG; the download looks no further than the signature.
+const QByteArray kJpegBody = QByteArray("\xFF\xD8\xFF\xE0\0\x10JFIF\0", 11) + QByteArray(100, '\x55');
+
+TEST_F(PictureDownload, SavesAPictureBodyOfA200)
 {
-    m_host.setReply("/page", {200, "OK", "<html>not a picture</html>", {}, false});
-    EXPECT_EQ(run(url("/page")), std::nullopt);
-    EXPECT_EQ(target(), "<html>not a picture</html>");
+    m_host.setReply("/photo", {200, "OK", kJpegBody, {}, false});
+    EXPECT_EQ(run(url("/photo")), std::nullopt);
+    EXPECT_EQ(target(), kJpegBody);
 }
 
-TEST_F(PictureDownload, EmptyBodyOfA200GivesAnEmptyFile)
+struct ContentCase {
+    const char *name;
+    QByteArray body;
+    const char *target; // the name the body is saved under
+
+    friend std::ostream &operator<<(std::ostream &out, const ContentCase &c) { return out << c.name; }
+};
+
+class NotAPicture : public PictureDownload, public testing::WithParamInterface<ContentCase> {};
+
+// A 200 that is no picture the target's extension can be read as (a web page, an
+// error text, a PNG where a JPEG must go) never replaces the old file.
+TEST_P(NotAPicture, IsRefusedAndLeavesTheOldFile)
 {
-    m_host.setReply("/empty", {200, "OK", {}, {}, false});
-    EXPECT_EQ(run(url("/empty")), std::nullopt);
-    EXPECT_EQ(target(), QByteArray());
+    m_download.setTargetPath(m_dir.filePath(GetParam().target));
+    {
+        QFile old(m_download.targetPath());
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("old photo");
+    }
+    m_host.setReply("/p", {200, "OK", GetParam().body, {}, false});
+    EXPECT_EQ(run(url("/p")), DownloadFailure::NotAPicture);
+    EXPECT_EQ(target(), "old photo");
+    EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files), QStringList{GetParam().target});
+}
+
+INSTANTIATE_TEST_SUITE_P(Bodies, NotAPicture,
+                         testing::Values(ContentCase{"WebPage", "<html><body>not a picture</body></html>", "upl.jpg"},
+                                         ContentCase{"Empty", {}, "upl.jpg"},
+                                         ContentCase{"PngAsJpeg", "\x89PNG\r\n\x1A\n....", "upl.jpg"},
+                                         ContentCase{"TextAsPng", "hello", "upl.png"}),
+                         testing::PrintToStringParamName());
+
+TEST_F(PictureDownload, AnyPictureFormatFitsATargetReadByContent)
+{
+    m_download.setTargetPath(m_dir.filePath("upl.png"));
+    m_host.setReply("/p", {200, "OK", kJpegBody, {}, false});
+    EXPECT_EQ(run(url("/p")), std::nullopt);
+}
+
+TEST_F(PictureDownload, BodyAnnouncedOverTheCapIsRefusedUnread)
+{
+    m_download.setMaxBytes(1000);
+    m_host.setReply("/big", {200, "OK", kJpegBody + QByteArray(2000, 'x'), {}, false});
+    EXPECT_EQ(run(url("/big")), DownloadFailure::TooLarge);
+    EXPECT_TRUE(m_reason.contains("more than")) << m_reason.toStdString();
+    EXPECT_EQ(target(), "<none>");
+}
+
+// No Content-Length: the cap ends a body that never stops as soon as it is passed.
+TEST_F(PictureDownload, EndlessBodyStopsAtTheCap)
+{
+    m_download.setMaxBytes(1024 * 1024);
+    m_host.setReply("/endless", {200, "OK", kJpegBody, {}, false, true});
+    EXPECT_EQ(run(url("/endless")), DownloadFailure::TooLarge);
+    EXPECT_LT(m_host.endlessBytes(), 64 * 1024 * 1024);
+    EXPECT_EQ(target(), "<none>");
+    EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files), QStringList{});
+}
+
+// A body that drips a byte at a time never trips the idle time-out; the overall
+// deadline ends it.
+TEST_F(PictureDownload, DrippingBodyEndsAtTheOverallDeadline)
+{
+    m_download.setTimeout(5s);
+    m_download.setTotalTimeout(400ms);
+    m_host.setReply("/drip", {200, "OK", kJpegBody, {}, false, true, 50});
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_EQ(run(url("/drip")), DownloadFailure::TimedOut);
+    EXPECT_GE(clock.elapsed(), 350);
+    EXPECT_LT(clock.elapsed(), 4'000);
+    EXPECT_TRUE(m_reason.contains("longer than")) << m_reason.toStdString();
+    EXPECT_EQ(target(), "<none>");
+}
+
+// A write that fails (here at the file size limit, as on a full disk) is reported in
+// the system's words, and nothing is left behind.
+TEST_F(PictureDownload, WriteErrorSaysWhatHappened)
+{
+    rlimit original{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &original), 0);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = original;
+    small.rlim_cur = 64 * 1024;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    m_host.setReply("/big", {200, "OK", kJpegBody + QByteArray(512 * 1024, 'x'), {}, false});
+    const std::optional<DownloadFailure> failure = run(url("/big"));
+    setrlimit(RLIMIT_FSIZE, &original);
+    std::signal(SIGXFSZ, oldHandler);
+    EXPECT_EQ(failure, DownloadFailure::SaveFailed);
+    EXPECT_EQ(m_reason, QString::fromLocal8Bit(std::strerror(EFBIG)));
+    EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files), QStringList{});
 }
 
 struct StatusCase {
@@ -156,7 +252,7 @@ TEST_F(PictureDownload, UntrustedCertificateIsRefused)
 
 TEST_F(PictureDownload, UnwritableTargetIsASaveFailure)
 {
-    m_host.setReply("/p", {200, "OK", "photo", {}, false});
+    m_host.setReply("/p", {200, "OK", kJpegBody, {}, false});
     m_download.setTargetPath(m_dir.filePath("no/such/folder/upl.jpg"));
     EXPECT_EQ(run(url("/p")), DownloadFailure::SaveFailed);
 }
