@@ -4,6 +4,7 @@
 #include "conversion/frame_buffer.h"
 #include "conversion/listing.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -255,6 +256,16 @@ TEST_P(BadInput, FailsWithTheErrorAndLeavesTheOldFrame)
     EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files), before);
 }
 
+// A JPEG of the sample cut 100 bytes before its end, inside the picture's data.
+QByteArray jpegCutShort()
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImage(kSample).save(&buffer, "JPG");
+    return bytes.first(bytes.size() - 100);
+}
+
 QByteArray samplePrefix()
 {
     QFile sample(kSample);
@@ -269,7 +280,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadInputCase{"Metafile", "drawing.emf", [] { return QByteArray("x"); }, {}, ""},
         BadInputCase{"Missing", "missing.png", nullptr, {}, "Cannot open file"},
         BadInputCase{"ZeroBytes", "empty.png", [] { return QByteArray(); }, {}, ""},
-        BadInputCase{"TruncatedPng", "cut.png", samplePrefix, {}, ""},
+        BadInputCase{"TruncatedPng", "cut.png", samplePrefix, {}, "PNG image is not valid"},
+        BadInputCase{"TruncatedJpeg", "cut.jpg", jpegCutShort, {}, "Premature end of JPEG file"},
         BadInputCase{"BadDither", "p.png", samplePrefix, {"--dither", "sparkle"}, "bad --dither 'sparkle'"},
         BadInputCase{"NoneWithOthers", "p.png", samplePrefix, {"--dither", "none,random"},
                      "bad --dither 'none,random'"},
@@ -279,6 +291,45 @@ INSTANTIATE_TEST_SUITE_P(
                      "bad --listing-halves 'right'"},
         BadInputCase{"BadSeed", "p.png", samplePrefix, {"--seed", "-3"}, "bad --seed '-3'"}),
     [](const ::testing::TestParamInfo<BadInputCase> &param) { return std::string(param.param.name); });
+
+struct OutputCase {
+    const char *name;
+    QStringList options;
+    const char *message; // expected in the error text
+};
+
+void PrintTo(const OutputCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class BadOutput : public ConvertCommand, public ::testing::WithParamInterface<OutputCase> {};
+
+// Every output is replaced together or not at all: a bad second or third path leaves
+// the frame file as it was.
+TEST_P(BadOutput, LeavesEveryFileAsItWas)
+{
+    const QByteArray oldFrame("an old frame");
+    write(path(QStringLiteral("arrayadr.bin")), oldFrame);
+    QDir(m_dir.path()).mkdir(QStringLiteral("folder"));
+    const QStringList before = QDir(m_dir.path()).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot);
+
+    const CliRun result = run(QStringList{kSample, QStringLiteral("--listing"), QStringLiteral("listing.txt")}
+                              + GetParam().options);
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_TRUE(result.standardError.contains(QString::fromUtf8(GetParam().message)))
+        << result.standardError.toStdString();
+    EXPECT_EQ(read(path(QStringLiteral("arrayadr.bin"))), oldFrame);
+    EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, BadOutput,
+    ::testing::Values(
+        OutputCase{"PreviewInMissingFolder", {"--preview", "missing/preview.png"}, "missing/preview.png"},
+        OutputCase{"PreviewIsAFolder", {"--preview", "folder"}, "folder"},
+        OutputCase{"ListingInMissingFolder", {"--listing", "missing/listing.txt"}, "missing/listing.txt"}),
+    [](const ::testing::TestParamInfo<OutputCase> &param) { return std::string(param.param.name); });
 
 TEST_F(ConvertCommand, SvgDrawingWithTextConvertsUnderAPngName)
 {

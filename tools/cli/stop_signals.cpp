@@ -36,4 +36,15 @@ void watchStopSignals(QObject *context, std::function<void()> onStop)
     poll->start(kPollMilliseconds);
 }
 
+void catchStopSignals()
+{
+    std::signal(SIGINT, markStop);
+    std::signal(SIGTERM, markStop);
+}
+
+const std::atomic<bool> &stopSignalFlag()
+{
+    return stopSignalled;
+}
+
 } // namespace cli
