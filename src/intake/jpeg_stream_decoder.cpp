@@ -27,7 +27,7 @@ namespace {
 constexpr int kRowsPerRead = 16;
 // Bands in flight between the decoding and the resampling thread: enough to ride out
 // the uneven pace of either, few enough to stay small (6000-pixel rows: 1.2 MB).
-constexpr int kBandsInFlight = 4;
+constexpr int kBandsInFlight = 16;
 // Rows skipped per call to libjpeg, so that a stop request is seen between calls.
 constexpr int kRowsPerSkip = 256;
 // Distinct warnings kept of one file.
