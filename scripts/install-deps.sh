@@ -9,7 +9,7 @@ packages=(
   qt6-webengine-dev qt6-webengine-dev-tools
   qt6-svg-dev libqt6svg6
   qt6-image-formats-plugins qt6-qpa-plugins libgl-dev
-  libjpeg62-turbo-dev libtiff-dev
+  libjpeg62-turbo-dev libpng-dev libtiff-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   python3 xvfb xauth fonts-dejavu-core time xdotool imagemagick
 )

@@ -7,8 +7,8 @@
 
 namespace intake {
 
-// Decoders that build the whole picture in memory (every format but a baseline JPEG,
-// which is streamed a band of rows at a time) are held to two limits before they
+// Decoders that build the whole picture in memory (all but a baseline JPEG and a plain
+// PNG, which are streamed a band of rows at a time) are held to two limits before they
 // allocate anything:
 // - the picture's pixels must fit the memory budget: half of the machine's physical
 //   memory, and at least what Qt's image readers allow by default;

@@ -11,8 +11,7 @@ namespace intake {
 // thread while the object lives (through Qt's message log or libtiff's handlers), so
 // that their warnings and errors reach our own messages instead of stderr. Messages of
 // other threads, or outside a decode, pass on to the handlers that were there before.
-// Objects may nest; the innermost one collects. libpng's errors, which Qt leaves to
-// libpng's own handler, still go to stderr.
+// Objects may nest; the innermost one collects.
 class DecoderMessages {
 public:
     DecoderMessages();

@@ -3,6 +3,7 @@
 
 #include "intake/jpeg_stream_decoder.h"
 #include "intake/picture_format.h"
+#include "intake/png_stream_decoder.h"
 #include "intake/qt_picture_decoder.h"
 #include "intake/streaming_resampler.h"
 
@@ -64,6 +65,7 @@ public:
 
 private:
     Result<colour::Image> jpeg();
+    Result<colour::Image> png();
     Result<colour::Image> withQt(const char *format, const std::string &invalidText);
     Result<colour::Image> byContent();
     Result<colour::Image> svg();
@@ -90,6 +92,24 @@ Result<colour::Image> PictureLoad::jpeg()
                                  JpegStreamDecoder::kBytesPerPixel);
     const bool overlap = m_control.overlapDecoding && std::thread::hardware_concurrency() > 1;
     const conversion::Status decoded = decoder.decodeInto(resampler, overlap);
+    m_warnings = decoder.warnings();
+    if (!decoded)
+        return decoded.error();
+    return canvas;
+}
+
+Result<colour::Image> PictureLoad::png()
+{
+    PngStreamDecoder decoder(m_file, m_file.size(), m_control.stop);
+    if (auto header = decoder.readHeader(); !header)
+        return header.error();
+    if (decoder.width() <= 0 || decoder.height() <= 0)
+        return emptyPicture(decoder.width(), decoder.height());
+    const Placement placement = placeOnCanvas(decoder.width(), decoder.height(), m_crop);
+    colour::Image canvas = backgroundCanvas(placement, m_background);
+    StreamingResampler resampler(decoder.width(), decoder.height(), placement, canvas,
+                                 PngStreamDecoder::kBytesPerPixel);
+    const conversion::Status decoded = decoder.decodeInto(resampler);
     m_warnings = decoder.warnings();
     if (!decoded)
         return decoded.error();
@@ -147,7 +167,7 @@ Result<colour::Image> PictureLoad::byContent()
     case ContentFormat::Jpeg:
         return jpeg();
     case ContentFormat::Png:
-        return withQt("png", "PNG image is not valid");
+        return png();
     case ContentFormat::Tiff:
         return withQt("tiff", "TIFF image is not valid");
     case ContentFormat::Svg:

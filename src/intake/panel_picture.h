@@ -60,9 +60,9 @@ inline constexpr const char *kLoadStopped = "Picture loading stopped";
 // orientation tags are not applied. Rendering an SVG drawing with text needs a
 // QGuiApplication.
 //
-// The file is read as it is decoded, never whole. A JPEG of any size is streamed a
-// band of rows at a time; other formats are decoded whole, within the limits of
-// decode_limits.h. A picture whose data ends early or is damaged fails. Errors carry
+// The file is read as it is decoded, never whole. A baseline JPEG or a plain PNG of
+// any size is streamed a band of rows at a time; a progressive JPEG, an interlaced PNG
+// and the other formats are decoded whole, within the limits of decode_limits.h. A picture whose data ends early or is damaged fails. Errors carry
 // the operator's text and name the file, e.g.
 // "Cannot read picture "a.xyz": Unknown picture file extension (.xyz)",
 // "Cannot open file "a.png". <reason>" or

@@ -245,7 +245,7 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"damaged-bmp.png", damagedBitmap, aboutFile("Bitmap image is not valid")},
         FailureCase{"png-inside.bmp", [] { return redPicture("PNG"); }, aboutFile("Bitmap image is not valid")},
         FailureCase{"cut.png", [] { return cut(encode(test::noisePicture(64, 48), "PNG"), 200); },
-                    aboutFile("PNG image is not valid")},
+                    aboutFile("PNG image is not valid (file ends early)")},
         FailureCase{"cut.gif", [] { return cut(test::redGif(), 20); }, aboutFile("GIF image is not valid")},
         FailureCase{"cut.tif", [] { return cut(redPicture("TIFF"), 12); },
                     aboutFile("TIFF image is not valid (TIFFFetchDirectory: foo: Can not read TIFF directory count; "
@@ -263,6 +263,9 @@ INSTANTIATE_TEST_SUITE_P(
                     [] { return jpegClaimingSize(test::progressiveJpeg(solidPicture(64, 48, Qt::red)), 30000, 30000); },
                     aboutFile("Picture claims 30000 x 30000 pixels, more than its %n bytes can hold")},
         FailureCase{"huge.png", [] { return test::pngClaimingSize(redPicture("PNG"), 30000, 30000); },
+                    aboutFile("PNG image is not valid (Not enough image data)")},
+        FailureCase{"huge-interlaced.png",
+                    [] { return test::pngClaimingSize(test::interlacedPng(solidPicture(64, 48, Qt::red)), 30000, 30000); },
                     aboutFile("Picture claims 30000 x 30000 pixels, more than its %n bytes can hold")},
         // Beyond the memory of any machine we run on.
         FailureCase{"huge.svg", [] { return hugeSvg(1000000, 1000000); },
@@ -422,6 +425,17 @@ TEST_F(LoadPanelPictureTest, PngBeyondQtDefaultCeilingLoads)
     auto canvas = LoadPanelPicture(name, true, kBlue);
     ASSERT_TRUE(canvas) << canvas.error().message;
     EXPECT_TRUE(rowsAre(*canvas, 0, 1600, kRedBgr));
+}
+
+TEST_F(LoadPanelPictureTest, InterlacedPngGivesTheSameCanvasAsAPlainOne)
+{
+    const QImage picture = test::noisePicture(1700, 1250, 9);
+    auto interlaced = LoadPanelPicture(folder.write("interlaced.png", test::interlacedPng(picture)), true, kBlue);
+    auto plain = LoadPanelPicture(folder.write("plain.png", encode(picture, "PNG")), true, kBlue);
+    ASSERT_TRUE(interlaced) << interlaced.error().message;
+    ASSERT_TRUE(plain) << plain.error().message;
+    EXPECT_TRUE(std::equal(plain->data(), plain->data() + std::size_t(plain->width()) * plain->height() * 4,
+                           interlaced->data()));
 }
 
 TEST_F(LoadPanelPictureTest, ProgressiveJpegWithSomeRepeatedScansStillLoads)

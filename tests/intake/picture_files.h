@@ -67,6 +67,9 @@ QByteArray repeatFirstScan(const QByteArray &jpeg, int times);
 // `png` with the width and height of its header replaced, checksum mended.
 QByteArray pngClaimingSize(QByteArray png, quint32 width, quint32 height);
 
+// `image` as an interlaced (Adam7) PNG, which Qt does not write.
+QByteArray interlacedPng(const QImage &image);
+
 // `png` with a text chunk whose checksum is wrong, which libpng warns about and skips.
 QByteArray pngWithDamagedTextChunk(const QByteArray &png);
 
