@@ -64,6 +64,8 @@ public:
     const std::vector<std::string> &warnings() const { return m_warnings; }
 
 private:
+    template <typename Decoder, typename Decode>
+    Result<colour::Image> streamed(Decoder &decoder, Decode decode);
     Result<colour::Image> jpeg();
     Result<colour::Image> png();
     Result<colour::Image> withQt(const char *format, const std::string &invalidText);
@@ -79,41 +81,35 @@ private:
     std::vector<std::string> m_warnings;
 };
 
-Result<colour::Image> PictureLoad::jpeg()
+// A decoder that hands its rows to a StreamingResampler as it reads them.
+template <typename Decoder, typename Decode>
+Result<colour::Image> PictureLoad::streamed(Decoder &decoder, Decode decode)
 {
-    JpegStreamDecoder decoder(m_file, m_file.size(), m_control.stop);
     if (auto header = decoder.readHeader(); !header)
         return header.error();
     if (decoder.width() <= 0 || decoder.height() <= 0)
         return emptyPicture(decoder.width(), decoder.height());
     const Placement placement = placeOnCanvas(decoder.width(), decoder.height(), m_crop);
     colour::Image canvas = backgroundCanvas(placement, m_background);
-    StreamingResampler resampler(decoder.width(), decoder.height(), placement, canvas,
-                                 JpegStreamDecoder::kBytesPerPixel);
-    const bool overlap = m_control.overlapDecoding && std::thread::hardware_concurrency() > 1;
-    const conversion::Status decoded = decoder.decodeInto(resampler, overlap);
+    StreamingResampler resampler(decoder.width(), decoder.height(), placement, canvas, Decoder::kBytesPerPixel);
+    const conversion::Status decoded = decode(resampler);
     m_warnings = decoder.warnings();
     if (!decoded)
         return decoded.error();
     return canvas;
 }
 
+Result<colour::Image> PictureLoad::jpeg()
+{
+    JpegStreamDecoder decoder(m_file, m_file.size(), m_control.stop);
+    const bool overlap = m_control.overlapDecoding && std::thread::hardware_concurrency() > 1;
+    return streamed(decoder, [&](StreamingResampler &resampler) { return decoder.decodeInto(resampler, overlap); });
+}
+
 Result<colour::Image> PictureLoad::png()
 {
     PngStreamDecoder decoder(m_file, m_file.size(), m_control.stop);
-    if (auto header = decoder.readHeader(); !header)
-        return header.error();
-    if (decoder.width() <= 0 || decoder.height() <= 0)
-        return emptyPicture(decoder.width(), decoder.height());
-    const Placement placement = placeOnCanvas(decoder.width(), decoder.height(), m_crop);
-    colour::Image canvas = backgroundCanvas(placement, m_background);
-    StreamingResampler resampler(decoder.width(), decoder.height(), placement, canvas,
-                                 PngStreamDecoder::kBytesPerPixel);
-    const conversion::Status decoded = decoder.decodeInto(resampler);
-    m_warnings = decoder.warnings();
-    if (!decoded)
-        return decoded.error();
-    return canvas;
+    return streamed(decoder, [&](StreamingResampler &resampler) { return decoder.decodeInto(resampler); });
 }
 
 Result<colour::Image> PictureLoad::withQt(const char *format, const std::string &invalidText)
