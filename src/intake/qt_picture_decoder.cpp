@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdlib>
 
 namespace intake {
 
@@ -46,6 +47,63 @@ void raiseQtCeilingToBudget()
     QImageReader::setAllocationLimit(int(std::min<std::int64_t>(megabytes, INT_MAX)));
 }
 
+quint32 littleEndian(const QByteArray &bytes, int at, int size)
+{
+    quint32 value = 0;
+    for (int i = size - 1; i >= 0; --i)
+        value = value << 8 | quint8(bytes[at + i]);
+    return value;
+}
+
+// The bytes an uncompressed bitmap needs, from its headers; 0 when it is compressed or
+// the headers say too little to tell. Qt's reader gives a picture of a file cut short
+// without a word, its missing rows black.
+qint64 bitmapBytesNeeded(const QByteArray &head)
+{
+    constexpr int kFileHeader = 14;
+    if (head.size() < kFileHeader + 16)
+        return 0;
+    const qint64 pixelsAt = littleEndian(head, 10, 4);
+    const quint32 infoSize = littleEndian(head, kFileHeader, 4);
+    qint64 width = 0, height = 0, bitsPerPixel = 0, compression = 0;
+    if (infoSize == 12) { // OS/2 bitmap core header
+        width = littleEndian(head, 18, 2);
+        height = littleEndian(head, 20, 2);
+        bitsPerPixel = littleEndian(head, 24, 2);
+    } else if (infoSize >= 40 && head.size() >= kFileHeader + 20) {
+        width = qint32(littleEndian(head, 18, 4));
+        height = qint32(littleEndian(head, 22, 4));
+        bitsPerPixel = littleEndian(head, 28, 2);
+        compression = littleEndian(head, 30, 4);
+    }
+    constexpr qint64 kRgb = 0, kBitFields = 3, kAlphaBitFields = 6;
+    if (compression != kRgb && compression != kBitFields && compression != kAlphaBitFields)
+        return 0;
+    const qint64 rowBytes = (std::abs(width) * bitsPerPixel + 31) / 32 * 4;
+    return pixelsAt + rowBytes * std::abs(height);
+}
+
+// Formats whose reader in Qt takes a file cut short for a whole one: the reason it
+// is not whole, or empty.
+std::string endsEarly(QIODevice &device, qint64 fileBytes, const char *format)
+{
+    const qint64 resume = device.pos();
+    device.seek(0);
+    const QByteArray head = device.read(64);
+    std::string reason;
+    if (qstrcmp(format, "bmp") == 0) {
+        if (const qint64 needed = bitmapBytesNeeded(head); needed > fileBytes)
+            reason = "the file ends early: " + std::to_string(fileBytes) + " of " + std::to_string(needed) + " bytes";
+    } else if (qstrcmp(format, "gif") == 0) {
+        // Every GIF ends in a trailer byte ';'.
+        device.seek(fileBytes - 1);
+        if (device.read(1) != ";")
+            reason = "the file ends early: no GIF trailer";
+    }
+    device.seek(resume);
+    return reason;
+}
+
 } // namespace
 
 conversion::Result<QtDecoded> decodeWithQt(QIODevice &device, qint64 fileBytes, const char *format,
@@ -69,6 +127,8 @@ conversion::Result<QtDecoded> decodeWithQt(QIODevice &device, qint64 fileBytes, 
         const std::string said = messages.joined();
         return conversion::Error{said.empty() ? invalidText : invalidText + " (" + said + ")"};
     }
+    if (const std::string reason = endsEarly(device, fileBytes, format); !reason.empty())
+        return conversion::Error{invalidText + " (" + reason + ")"};
     return QtDecoded{std::move(image), messages.lines()};
 }
 

@@ -70,15 +70,15 @@ QByteArray noise(const char *format)
 
 INSTANTIATE_TEST_SUITE_P(
     Formats, DamagedFiles,
-    testing::Values(SourceCase{"a.bmp", [] { return noise("BMP"); }},
+    testing::Values(SourceCase{"a.bmp", [] { return noise("BMP"); }, true},
                     SourceCase{"a.jpg", [] { return noise("JPG"); }, true},
                     SourceCase{"progressive.jpg", [] { return test::progressiveJpeg(test::noisePicture(64, 48)); }, true},
                     SourceCase{"cmyk.jpg", [] { return test::adobeCmykJpeg(64, 48, 10, 200, 30, 5); }, true},
                     SourceCase{"a.png", [] { return noise("PNG"); }, true},
-                    SourceCase{"a.gif", test::redGif},
-                    SourceCase{"a.tif", [] { return noise("TIFF"); }},
+                    SourceCase{"a.gif", test::redGif, true},
+                    SourceCase{"a.tif", [] { return noise("TIFF"); }, true},
                     SourceCase{"a.ico", [] { return noise("ICO"); }},
-                    SourceCase{"bitmap.png", [] { return noise("BMP"); }},
+                    SourceCase{"bitmap.png", [] { return noise("BMP"); }, true},
                     SourceCase{"a.svg",
                                [] {
                                    return QByteArray(R"(<svg xmlns="http://www.w3.org/2000/svg" width="64" height="48">)"
