@@ -28,8 +28,9 @@ protected:
     void expectCleanOutcome(const QByteArray &bytes, const std::string &what, bool mustFail = false)
     {
         auto canvas = LoadPanelPicture(m_folder.write(GetParam().fileName, bytes), true, colour::Rgb{});
-        if (mustFail)
+        if (mustFail) {
             EXPECT_FALSE(canvas) << what;
+        }
         if (canvas) {
             EXPECT_EQ(canvas->width() * canvas->height(), 1600 * 1200) << what;
         } else {
