@@ -23,7 +23,7 @@ QString picturePath(const char *name)
     return QDir(folder).filePath(QString::fromLatin1(name));
 }
 
-void BM_LoadPanelPicture(benchmark::State &state, const char *name, bool crop)
+void BM_LoadPanelPicture(benchmark::State &state, const char *name, bool crop, bool overlap = true)
 {
     const QString path = picturePath(name);
     if (!QFileInfo::exists(path)) {
@@ -31,7 +31,9 @@ void BM_LoadPanelPicture(benchmark::State &state, const char *name, bool crop)
         return;
     }
     for (auto _ : state) {
-        auto canvas = intake::LoadPanelPicture(path, crop, colour::Rgb{255, 255, 255});
+        intake::LoadControl control;
+        control.overlapDecoding = overlap;
+        auto canvas = intake::LoadPanelPicture(path, crop, colour::Rgb{255, 255, 255}, control);
         if (!canvas) {
             state.SkipWithError(canvas.error().message.c_str());
             return;
@@ -41,6 +43,9 @@ void BM_LoadPanelPicture(benchmark::State &state, const char *name, bool crop)
 }
 
 BENCHMARK_CAPTURE(BM_LoadPanelPicture, jpeg_6000x4000_crop, "photo-6000x4000.jpg", true)
+    ->Unit(benchmark::kMillisecond)->UseRealTime();
+// The same on one thread: decoding and resampling one after the other.
+BENCHMARK_CAPTURE(BM_LoadPanelPicture, jpeg_6000x4000_crop_one_thread, "photo-6000x4000.jpg", true, false)
     ->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(BM_LoadPanelPicture, jpeg_6000x4000_fit, "photo-6000x4000.jpg", false)
     ->Unit(benchmark::kMillisecond)->UseRealTime();

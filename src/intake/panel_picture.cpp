@@ -3,6 +3,7 @@
 
 #include "intake/jpeg_stream_decoder.h"
 #include "intake/picture_format.h"
+#include "intake/png_stream_decoder.h"
 #include "intake/qt_picture_decoder.h"
 #include "intake/streaming_resampler.h"
 
@@ -13,6 +14,8 @@
 #include <cassert>
 #include <cmath>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace intake {
 
@@ -43,76 +46,183 @@ Error emptyPicture(int width, int height)
     return Error{"Picture has no pixels (" + std::to_string(width) + " x " + std::to_string(height) + ")"};
 }
 
-// Compressed pictures are small next to what they decode to, so the file is read whole.
-Result<QByteArray> readWholeFile(const QString &fileName)
-{
-    QFile file(fileName);
-    QByteArray bytes;
-    if (file.open(QIODevice::ReadOnly))
-        bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return Error{"Cannot open file \"" + fileName.toStdString() + "\". " + file.errorString().toStdString()};
-    return bytes;
-}
+// Enough of a file's head to tell its format, an SVG drawing's included.
+constexpr qint64 kSniffBytes = 4096;
+// Rows of a whole decoded picture turned into 32-bit pixels at a time, so that the
+// picture is never held twice.
+constexpr int kRowsPerStrip = 64;
 
-Result<colour::Image> drawJpeg(const QByteArray &bytes, bool crop, colour::Rgb background)
+// One load: the open file and what the caller asked for.
+class PictureLoad {
+public:
+    PictureLoad(QFile &file, bool crop, colour::Rgb background, const LoadControl &control)
+        : m_file(file), m_crop(crop), m_background(background), m_control(control)
+    {
+    }
+
+    Result<colour::Image> byRule(ExtensionRule rule);
+    const std::vector<std::string> &warnings() const { return m_warnings; }
+
+private:
+    template <typename Decoder, typename Decode>
+    Result<colour::Image> streamed(Decoder &decoder, Decode decode);
+    Result<colour::Image> jpeg();
+    Result<colour::Image> png();
+    Result<colour::Image> withQt(const char *format, const std::string &invalidText);
+    Result<colour::Image> byContent();
+    Result<colour::Image> svg();
+    Result<colour::Image> draw(const QImage &picture);
+    bool stopRequested() const { return m_control.stop && m_control.stop->load(std::memory_order_relaxed); }
+
+    QFile &m_file;
+    bool m_crop;
+    colour::Rgb m_background;
+    const LoadControl &m_control;
+    std::vector<std::string> m_warnings;
+};
+
+// A decoder that hands its rows to a StreamingResampler as it reads them.
+template <typename Decoder, typename Decode>
+Result<colour::Image> PictureLoad::streamed(Decoder &decoder, Decode decode)
 {
-    JpegStreamDecoder decoder(bytes);
     if (auto header = decoder.readHeader(); !header)
         return header.error();
     if (decoder.width() <= 0 || decoder.height() <= 0)
         return emptyPicture(decoder.width(), decoder.height());
-    if (!fitsAllocationLimit(decoder.width(), decoder.height()))
-        return pictureTooLarge(decoder.width(), decoder.height());
-    const Placement placement = placeOnCanvas(decoder.width(), decoder.height(), crop);
-    colour::Image canvas = backgroundCanvas(placement, background);
-    StreamingResampler resampler(decoder.width(), decoder.height(), placement, canvas,
-                                 JpegStreamDecoder::kBytesPerPixel);
-    if (auto decoded = decoder.decodeInto(resampler); !decoded)
+    const Placement placement = placeOnCanvas(decoder.width(), decoder.height(), m_crop);
+    colour::Image canvas = backgroundCanvas(placement, m_background);
+    StreamingResampler resampler(decoder.width(), decoder.height(), placement, canvas, Decoder::kBytesPerPixel);
+    const conversion::Status decoded = decode(resampler);
+    m_warnings = decoder.warnings();
+    if (!decoded)
         return decoded.error();
     return canvas;
+}
+
+Result<colour::Image> PictureLoad::jpeg()
+{
+    JpegStreamDecoder decoder(m_file, m_file.size(), m_control.stop);
+    const bool overlap = m_control.overlapDecoding && std::thread::hardware_concurrency() > 1;
+    return streamed(decoder, [&](StreamingResampler &resampler) { return decoder.decodeInto(resampler, overlap); });
+}
+
+Result<colour::Image> PictureLoad::png()
+{
+    PngStreamDecoder decoder(m_file, m_file.size(), m_control.stop);
+    return streamed(decoder, [&](StreamingResampler &resampler) { return decoder.decodeInto(resampler); });
+}
+
+Result<colour::Image> PictureLoad::withQt(const char *format, const std::string &invalidText)
+{
+    Result<QtDecoded> decoded = decodeWithQt(m_file, m_file.size(), format, invalidText, m_control.stop);
+    if (!decoded)
+        return decoded.error();
+    m_warnings = std::move(decoded->warnings);
+    return draw(decoded->image);
+}
+
+Result<colour::Image> PictureLoad::svg()
+{
+    const Result<QImage> rendered = renderSvg(m_file.readAll());
+    if (!rendered)
+        return rendered.error();
+    return draw(rendered.value());
 }
 
 // Transparency is dropped by keeping each pixel's own colour and ignoring its alpha;
 // fully transparent pixels come out in whatever colour the file stores for them.
-Result<colour::Image> drawImage(const Result<QImage> &decoded, bool crop, colour::Rgb background)
+Result<colour::Image> PictureLoad::draw(const QImage &picture)
 {
-    if (!decoded)
-        return decoded.error();
-    const QImage &picture = decoded.value();
     if (picture.width() <= 0 || picture.height() <= 0)
         return emptyPicture(picture.width(), picture.height());
-    const QImage source = picture.convertToFormat(picture.hasAlphaChannel() ? QImage::Format_ARGB32
-                                                                            : QImage::Format_RGB32);
-    const Placement placement = placeOnCanvas(source.width(), source.height(), crop);
-    colour::Image canvas = backgroundCanvas(placement, background);
-    StreamingResampler resampler(source.width(), source.height(), placement, canvas);
-    for (int y = resampler.firstNeededRow(); y < resampler.endNeededRow(); ++y)
-        resampler.addRow(y, source.constScanLine(y));
+    const QImage::Format wanted = picture.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32;
+    const Placement placement = placeOnCanvas(picture.width(), picture.height(), m_crop);
+    colour::Image canvas = backgroundCanvas(placement, m_background);
+    StreamingResampler resampler(picture.width(), picture.height(), placement, canvas);
+    for (int y = resampler.firstNeededRow(); y < resampler.endNeededRow(); y += kRowsPerStrip) {
+        if (stopRequested())
+            return Error{kLoadStopped};
+        const int rows = std::min(kRowsPerStrip, resampler.endNeededRow() - y);
+        const QImage strip = picture.format() == wanted
+                                 ? picture
+                                 : picture.copy(0, y, picture.width(), rows).convertToFormat(wanted);
+        const int stripTop = picture.format() == wanted ? 0 : y;
+        for (int i = 0; i < rows; ++i)
+            resampler.addRow(y + i, strip.constScanLine(y + i - stripTop));
+    }
     return canvas;
 }
 
-Result<colour::Image> drawByContent(const QString &fileName, const QByteArray &bytes, bool crop,
-                                    colour::Rgb background)
+Result<colour::Image> PictureLoad::byContent()
 {
-    switch (sniffContent(bytes)) {
+    switch (sniffContent(m_file.peek(kSniffBytes))) {
     case ContentFormat::Bitmap:
-        return drawImage(decodeWithQt(bytes, "bmp", "Bitmap image is not valid"), crop, background);
+        return withQt("bmp", "Bitmap image is not valid");
     case ContentFormat::Gif:
-        return drawImage(decodeWithQt(bytes, "gif", "GIF image is not valid"), crop, background);
+        return withQt("gif", "GIF image is not valid");
     case ContentFormat::Jpeg:
-        return drawJpeg(bytes, crop, background);
+        return jpeg();
     case ContentFormat::Png:
-        return drawImage(decodeWithQt(bytes, "png", "PNG image is not valid"), crop, background);
+        return png();
     case ContentFormat::Tiff:
-        return drawImage(decodeWithQt(bytes, "tiff", "TIFF image is not valid"), crop, background);
+        return withQt("tiff", "TIFF image is not valid");
     case ContentFormat::Svg:
-        return drawImage(renderSvg(bytes), crop, background);
+        return svg();
     case ContentFormat::Unrecognised:
         break;
     }
-    return Error{"File \"" + fileName.toStdString() +
-                 "\" holds no BMP, GIF, JPEG, PNG, TIFF or SVG picture"};
+    return Error{"The file holds no BMP, GIF, JPEG, PNG, TIFF or SVG picture"};
+}
+
+Result<colour::Image> PictureLoad::byRule(ExtensionRule rule)
+{
+    switch (rule) {
+    case ExtensionRule::Bitmap:
+        return withQt("bmp", "Bitmap image is not valid");
+    case ExtensionRule::Jpeg:
+        return jpeg();
+    case ExtensionRule::ByContent:
+        return byContent();
+    case ExtensionRule::Icon:
+        return withQt("ico", "Icon image is not valid");
+    case ExtensionRule::Metafile:
+    case ExtensionRule::Unknown:
+        break;
+    }
+    assert(false && "refused before the file is opened");
+    return Error{"Unknown picture file extension"};
+}
+
+Error aboutFile(const QString &fileName, const Error &error)
+{
+    return Error{"Cannot read picture \"" + fileName.toStdString() + "\": " + error.message};
+}
+
+void passOn(const std::vector<std::string> &warnings, const QString &fileName, const LoadControl &control)
+{
+    for (const std::string &warning : warnings) {
+        const std::string text = "Picture \"" + fileName.toStdString() + "\": " + warning;
+        if (control.warning)
+            control.warning(text);
+        else
+            qWarning("%s", text.c_str());
+    }
+}
+
+Result<colour::Image> loadRuledPicture(const QString &fileName, ExtensionRule rule, bool crop,
+                                      colour::Rgb background, const LoadControl &control)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        return Error{"Cannot open file \"" + fileName.toStdString() + "\". " + file.errorString().toStdString()};
+    PictureLoad load(file, crop, background, control);
+    Result<colour::Image> canvas = load.byRule(rule);
+    if (control.stop && control.stop->load())
+        return Error{kLoadStopped};
+    if (!canvas)
+        return aboutFile(fileName, canvas.error());
+    passOn(load.warnings(), fileName, control);
+    return canvas;
 }
 
 } // namespace
@@ -138,33 +248,17 @@ Placement placeOnCanvas(int width, int height, bool crop)
     return placement;
 }
 
-Result<colour::Image> LoadPanelPicture(const QString &FileName, bool Crop, colour::Rgb background)
+Result<colour::Image> LoadPanelPicture(const QString &FileName, bool Crop, colour::Rgb background,
+                                       const LoadControl &control)
 {
     const QString extension = QFileInfo(FileName).suffix();
     const ExtensionRule rule = ruleForExtension(extension);
     if (rule == ExtensionRule::Unknown)
-        return Error{"Unknown picture file extension (." + extension.toStdString() + ")"};
+        return aboutFile(FileName, Error{"Unknown picture file extension (." + extension.toStdString() + ")"});
     if (rule == ExtensionRule::Metafile)
-        return Error{"Metafile pictures (." + extension.toStdString() + ") cannot be converted"};
-
-    const Result<QByteArray> read = readWholeFile(FileName);
-    if (!read)
-        return read.error();
-    const QByteArray &bytes = read.value();
-    switch (rule) {
-    case ExtensionRule::Bitmap:
-        return drawImage(decodeWithQt(bytes, "bmp", "Bitmap image is not valid"), Crop, background);
-    case ExtensionRule::Jpeg:
-        return drawJpeg(bytes, Crop, background);
-    case ExtensionRule::ByContent:
-        return drawByContent(FileName, bytes, Crop, background);
-    case ExtensionRule::Icon:
-        return drawImage(decodeWithQt(bytes, "ico", "Icon image is not valid"), Crop, background);
-    case ExtensionRule::Metafile:
-    case ExtensionRule::Unknown:
-        break;
-    }
-    return Error{"Unknown picture file extension (." + extension.toStdString() + ")"};
+        return aboutFile(FileName,
+                         Error{"Metafile pictures (." + extension.toStdString() + ") cannot be converted"});
+    return loadRuledPicture(FileName, rule, Crop, background, control);
 }
 
 } // namespace intake

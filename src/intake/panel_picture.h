@@ -7,6 +7,10 @@
 
 #include <QString>
 
+#include <atomic>
+#include <functional>
+#include <string>
+
 namespace intake {
 
 inline constexpr int kLandscapeWidth = 1600;
@@ -28,6 +32,23 @@ struct Placement {
 // or fits; sizes rounded half to even; halves of the leftover truncated toward zero.
 [[nodiscard]] Placement placeOnCanvas(int width, int height, bool crop);
 
+// What a caller may add to a load besides the file and its placement.
+struct LoadControl {
+    // Set from any thread to end the load; the decoders look at it every few rows (and
+    // a whole-picture decoder at every read from the file), so a load stops within
+    // milliseconds even in a giant picture. It then fails with kLoadStopped.
+    const std::atomic<bool> *stop = nullptr;
+    // Receives the decoders' warnings about a picture that still loads (stray bytes
+    // in a JPEG, an odd colour profile in a PNG), each naming the file. Without it
+    // they go to qWarning.
+    std::function<void(const std::string &)> warning;
+    // Decode a JPEG on a second thread while this one resamples its rows. The canvas
+    // is the same byte for byte either way.
+    bool overlapDecoding = true;
+};
+
+inline constexpr const char *kLoadStopped = "Picture loading stopped";
+
 // Reads a picture file and returns it fitted onto a 1600 x 1200 or 1200 x 1600 canvas
 // filled with `background` (placeOnCanvas; `Crop` covers, otherwise fits). The decoder
 // is chosen by the file name's extension: "bmp" bitmap only, "jpg"/"jpeg" JPEG only,
@@ -37,9 +58,17 @@ struct Placement {
 // keeps the colour stored for it and never shows the background; SVG drawings are
 // rendered onto white. The first frame or page of a GIF or TIFF is taken, and
 // orientation tags are not applied. Rendering an SVG drawing with text needs a
-// QGuiApplication. Errors carry the operator's text, e.g.
-// "Unknown picture file extension (.xyz)" or "Cannot open file "a.png". <reason>".
+// QGuiApplication.
+//
+// The file is read as it is decoded, never whole. A baseline JPEG or a plain PNG of
+// any size is streamed a band of rows at a time; a progressive JPEG, an interlaced PNG
+// and the other formats are decoded whole, within the limits of decode_limits.h. A picture whose data ends early or is damaged fails. Errors carry
+// the operator's text and name the file, e.g.
+// "Cannot read picture "a.xyz": Unknown picture file extension (.xyz)",
+// "Cannot open file "a.png". <reason>" or
+// "Cannot read picture "a.jpg": JPEG error #68 (Premature end of JPEG file)".
 [[nodiscard]] conversion::Result<colour::Image> LoadPanelPicture(const QString &FileName, bool Crop,
-                                                                 colour::Rgb background);
+                                                                 colour::Rgb background,
+                                                                 const LoadControl &control = {});
 
 } // namespace intake

@@ -6,23 +6,30 @@
 #include <QByteArray>
 #include <QImage>
 
+#include <atomic>
 #include <string>
+#include <vector>
+
+class QIODevice;
 
 namespace intake {
 
-// Whether a picture of this size stays within the memory ceiling Qt's decoders keep
-// (QImageReader::allocationLimit, 256 MB of 32-bit pixels unless changed). Decoders
-// of our own keep it too, so that a small damaged file that claims a huge size cannot
-// keep the caller busy for long.
-[[nodiscard]] bool fitsAllocationLimit(int width, int height);
+// A whole picture decoded by Qt, with what its decoder had to say about it.
+struct QtDecoded {
+    QImage image;
+    std::vector<std::string> warnings;
+};
 
-[[nodiscard]] conversion::Error pictureTooLarge(int width, int height);
-
-// Decodes a whole picture with the Qt image plugin for `format` ("bmp", "gif", "png",
-// "tiff", "ico") and nothing else: bytes in another format fail with `invalidText`.
-// Takes the first frame or page; orientation tags are not applied.
-[[nodiscard]] conversion::Result<QImage> decodeWithQt(const QByteArray &bytes, const char *format,
-                                                      const std::string &invalidText);
+// Decodes a whole picture from `device` (an open file of `fileBytes`) with the Qt image
+// plugin for `format` ("bmp", "gif", "png", "tiff", "ico") and nothing else: bytes in
+// another format fail with `invalidText`, followed by the library's own complaint
+// when it made one (libpng's "Read Error" for a file cut short). Pictures beyond the
+// limits of decode_limits.h fail before anything is allocated for them. Setting `stop`
+// fails the next read from the file. Takes the first frame or page; orientation tags
+// are not applied.
+[[nodiscard]] conversion::Result<QtDecoded> decodeWithQt(QIODevice &device, qint64 fileBytes, const char *format,
+                                                         const std::string &invalidText,
+                                                         const std::atomic<bool> *stop);
 
 // Renders an SVG drawing at its own size onto white paper. Drawings with text need a
 // QGuiApplication for their fonts.

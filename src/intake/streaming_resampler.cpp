@@ -146,6 +146,9 @@ StreamingResampler::StreamingResampler(int sourceWidth, int sourceHeight, const 
     m_neededColumns = sourceRange(m_columns);
     m_canvasLeft = placement.left + m_columns.firstTarget;
     m_canvasTop = placement.top + m_rows.firstTarget;
+    m_copies = sourceWidth == placement.right - placement.left && sourceHeight == placement.bottom - placement.top;
+    if (m_copies)
+        return; // no sums needed
     m_slotCount = maxOverlappingTargets(m_rows);
     m_slotSize = std::size_t(m_neededColumns.end - m_neededColumns.first) * std::size_t(bytesPerPixel);
     m_sums.assign(m_slotSize * std::size_t(m_slotCount), 0.0f);
@@ -157,6 +160,10 @@ void StreamingResampler::addRow(int y, const std::uint8_t *pixels, int firstColu
         return;
     assert(firstColumn <= m_neededColumns.first);
     const std::uint8_t *needed = pixels + std::ptrdiff_t(m_neededColumns.first - firstColumn) * m_bytesPerPixel;
+    if (m_copies) {
+        copyRow(y, needed);
+        return;
+    }
 
     while (m_nextTarget < m_rows.targetCount() && m_rows.firstSource[m_nextTarget] <= y)
         ++m_nextTarget;
@@ -181,6 +188,21 @@ void StreamingResampler::accumulate(int slot, float weight, const std::uint8_t *
         setWeighted(sums, pixels, m_slotSize, weight);
     else
         addWeighted(sums, pixels, m_slotSize, weight);
+}
+
+// At scale 1 every canvas pixel is one source pixel: the sums would give it back
+// unchanged, so it is copied straight away.
+void StreamingResampler::copyRow(int y, const std::uint8_t *pixels)
+{
+    std::uint8_t *out = m_canvas.row(m_canvasTop + y - m_neededRows.first) + std::ptrdiff_t(m_canvasLeft) * 4;
+    const int count = m_neededColumns.end - m_neededColumns.first;
+    const int step = m_bytesPerPixel;
+    for (int x = 0; x < count; ++x, out += 4, pixels += step) {
+        out[0] = pixels[0];
+        out[1] = pixels[1];
+        out[2] = pixels[2];
+        out[3] = 0xFF;
+    }
 }
 
 void StreamingResampler::emitRow(int target, int slot)

@@ -65,6 +65,7 @@ public:
 private:
     void accumulate(int slot, float weight, const std::uint8_t *pixels, bool overwrite);
     void emitRow(int target, int slot);
+    void copyRow(int y, const std::uint8_t *pixels);
 
     colour::Image &m_canvas;
     AxisTaps m_columns;
@@ -74,6 +75,7 @@ private:
     int m_canvasLeft = 0; // canvas column of the first visible target column
     int m_canvasTop = 0;  // canvas row of the first visible target row
     int m_bytesPerPixel = 4;
+    bool m_copies = false; // same size on both axes: rows are copied, never summed
     std::size_t m_slotSize = 0; // floats: one a byte of the needed columns
 
     // Canvas rows in progress: [m_firstOpenTarget, m_nextTarget), each summing its

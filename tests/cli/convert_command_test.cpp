@@ -4,7 +4,11 @@
 #include "conversion/frame_buffer.h"
 #include "conversion/listing.h"
 
+#include "picture_files.h"
+
+#include <QBuffer>
 #include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QImage>
 #include <QProcess>
@@ -255,6 +259,16 @@ TEST_P(BadInput, FailsWithTheErrorAndLeavesTheOldFrame)
     EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files), before);
 }
 
+// A JPEG of the sample cut 100 bytes before its end, inside the picture's data.
+QByteArray jpegCutShort()
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImage(kSample).save(&buffer, "JPG");
+    return bytes.first(bytes.size() - 100);
+}
+
 QByteArray samplePrefix()
 {
     QFile sample(kSample);
@@ -269,7 +283,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadInputCase{"Metafile", "drawing.emf", [] { return QByteArray("x"); }, {}, ""},
         BadInputCase{"Missing", "missing.png", nullptr, {}, "Cannot open file"},
         BadInputCase{"ZeroBytes", "empty.png", [] { return QByteArray(); }, {}, ""},
-        BadInputCase{"TruncatedPng", "cut.png", samplePrefix, {}, ""},
+        BadInputCase{"TruncatedPng", "cut.png", samplePrefix, {}, "PNG image is not valid"},
+        BadInputCase{"TruncatedJpeg", "cut.jpg", jpegCutShort, {}, "Premature end of JPEG file"},
         BadInputCase{"BadDither", "p.png", samplePrefix, {"--dither", "sparkle"}, "bad --dither 'sparkle'"},
         BadInputCase{"NoneWithOthers", "p.png", samplePrefix, {"--dither", "none,random"},
                      "bad --dither 'none,random'"},
@@ -279,6 +294,108 @@ INSTANTIATE_TEST_SUITE_P(
                      "bad --listing-halves 'right'"},
         BadInputCase{"BadSeed", "p.png", samplePrefix, {"--seed", "-3"}, "bad --seed '-3'"}),
     [](const ::testing::TestParamInfo<BadInputCase> &param) { return std::string(param.param.name); });
+
+struct OutputCase {
+    const char *name;
+    QStringList options;
+    const char *message; // expected in the error text
+};
+
+void PrintTo(const OutputCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class BadOutput : public ConvertCommand, public ::testing::WithParamInterface<OutputCase> {};
+
+// Every output is replaced together or not at all: a bad second or third path leaves
+// the frame file as it was.
+TEST_P(BadOutput, LeavesEveryFileAsItWas)
+{
+    const QByteArray oldFrame("an old frame");
+    write(path(QStringLiteral("arrayadr.bin")), oldFrame);
+    QDir(m_dir.path()).mkdir(QStringLiteral("folder"));
+    const QStringList before = QDir(m_dir.path()).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot);
+
+    const CliRun result = run(QStringList{kSample, QStringLiteral("--listing"), QStringLiteral("listing.txt")}
+                              + GetParam().options);
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_TRUE(result.standardError.contains(QString::fromUtf8(GetParam().message)))
+        << result.standardError.toStdString();
+    EXPECT_EQ(read(path(QStringLiteral("arrayadr.bin"))), oldFrame);
+    EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, BadOutput,
+    ::testing::Values(
+        OutputCase{"PreviewInMissingFolder", {"--preview", "missing/preview.png"}, "missing/preview.png"},
+        OutputCase{"PreviewIsAFolder", {"--preview", "folder"}, "folder"},
+        OutputCase{"ListingInMissingFolder", {"--listing", "missing/listing.txt"}, "missing/listing.txt"}),
+    [](const ::testing::TestParamInfo<OutputCase> &param) { return std::string(param.param.name); });
+
+// libpng's warning reaches stderr through the tool, as its own line, and only so.
+TEST_F(ConvertCommand, DecoderWarningsPrintAsTheToolsOwn)
+{
+    QImage picture(1600, 1200, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(picture.save(&buffer, "PNG"));
+    write(path(QStringLiteral("text.png")), intake::test::pngWithDamagedTextChunk(png));
+
+    const CliRun result = run({QStringLiteral("text.png")});
+    ASSERT_EQ(result.exitCode, 0) << result.standardError.toStdString();
+    EXPECT_EQ(result.standardError, QStringLiteral("palimar-cli: warning: Picture \"text.png\": "
+                                                   "libpng warning: tEXt: CRC error\n"));
+}
+
+// How far process `pid` has read into `file`: -1 while it has not opened it. Linux only.
+qint64 readPosition(qint64 pid, const QString &file)
+{
+    const QString fds = QStringLiteral("/proc/%1/fd").arg(pid);
+    for (const QFileInfo &fd : QDir(fds).entryInfoList(QDir::Files | QDir::System)) {
+        if (fd.symLinkTarget() != QFileInfo(file).canonicalFilePath())
+            continue;
+        QFile info(QStringLiteral("/proc/%1/fdinfo/%2").arg(pid).arg(fd.fileName()));
+        if (!info.open(QIODevice::ReadOnly))
+            return -1;
+        const QByteArray line = info.readLine(); // "pos:\t<offset>"
+        return line.mid(line.indexOf(':') + 1).trimmed().toLongLong();
+    }
+    return -1;
+}
+
+// A stop signal in the middle of a long decode ends the tool without a frame.
+TEST_F(ConvertCommand, TerminateDuringALongDecodeWritesNothing)
+{
+    if (!QFileInfo::exists(QStringLiteral("/proc/self/fdinfo")))
+        GTEST_SKIP() << "needs /proc to see the decode under way";
+    const QString giant = path(QStringLiteral("giant.jpg"));
+    intake::test::writeSolidJpeg(giant, 12000, 8000, Qt::red);
+    const QByteArray oldFrame("an old frame");
+    write(path(QStringLiteral("arrayadr.bin")), oldFrame);
+    const QStringList before = QDir(m_dir.path()).entryList(QDir::Files);
+
+    QProcess process;
+    process.setWorkingDirectory(m_dir.path());
+    process.start(QStringLiteral(PALIMAR_CLI),
+                  {QStringLiteral("convert"), QStringLiteral("giant.jpg"), QStringLiteral("--fit")});
+    ASSERT_TRUE(process.waitForStarted());
+    // The signal handlers are in place before the picture is opened; its first bytes
+    // read mean the decode is under way.
+    while (process.state() == QProcess::Running && readPosition(process.processId(), giant) <= 0)
+        process.waitForFinished(2);
+    ASSERT_EQ(process.state(), QProcess::Running) << "the decode ended before the signal";
+    process.terminate();
+    ASSERT_TRUE(process.waitForFinished(60'000));
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(process.exitCode(), 1);
+    EXPECT_TRUE(process.readAllStandardError().contains("stopped"));
+    EXPECT_EQ(read(path(QStringLiteral("arrayadr.bin"))), oldFrame);
+    EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files), before);
+}
 
 TEST_F(ConvertCommand, SvgDrawingWithTextConvertsUnderAPngName)
 {

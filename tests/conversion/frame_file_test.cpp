@@ -143,5 +143,60 @@ TEST_F(SaveBytesToFileTest, MissingDirectoryIsReportedWithThePath)
               "Cannot create file \"" + target.string() + "\". No such file or directory");
 }
 
+TEST_F(SaveBytesToFileTest, ReplacedFileKeepsItsPermissions)
+{
+    const fs::path target = m_dir / "arrayadr.bin";
+    ASSERT_TRUE(SaveBytesToFile(std::vector<std::uint8_t>(3, 1), target.string()).ok());
+    const fs::perms chosen = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read;
+    fs::permissions(target, chosen);
+    ASSERT_TRUE(SaveBytesToFile(std::vector<std::uint8_t>(4, 2), target.string()).ok());
+    EXPECT_EQ(fs::status(target).permissions(), chosen);
+    EXPECT_EQ(read(target), std::vector<std::uint8_t>(4, 2));
+}
+
+TEST_F(SaveBytesToFileTest, SymbolicLinkIsWrittenThrough)
+{
+    fs::create_directory(m_dir / "frames");
+    const fs::path real = m_dir / "frames" / "panel.bin";
+    const fs::path link = m_dir / "arrayadr.bin";
+    ASSERT_TRUE(SaveBytesToFile(std::vector<std::uint8_t>(3, 1), real.string()).ok());
+    fs::create_symlink(fs::path("frames") / "panel.bin", link); // relative to the link's folder
+    ASSERT_TRUE(SaveBytesToFile(std::vector<std::uint8_t>(5, 7), link.string()).ok());
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(read(real), std::vector<std::uint8_t>(5, 7));
+    EXPECT_EQ(std::vector<fs::path>(fs::directory_iterator(m_dir / "frames"), fs::directory_iterator()),
+              std::vector<fs::path>{real});
+}
+
+TEST_F(SaveBytesToFileTest, NameAtTheFileSystemLimitWorks)
+{
+    const fs::path target = m_dir / std::string(255, 'f');
+    const Status status = SaveBytesToFile(std::vector<std::uint8_t>(2, 3), target.string());
+    ASSERT_TRUE(status.ok()) << status.error().message;
+    EXPECT_EQ(read(target), std::vector<std::uint8_t>(2, 3));
+    EXPECT_EQ(entries(), std::vector<fs::path>{target});
+}
+
+TEST_F(SaveBytesToFileTest, FilesWrittenTogetherAreAllOrNone)
+{
+    const fs::path frame = m_dir / "arrayadr.bin";
+    const std::vector<std::uint8_t> old{1, 2, 3};
+    ASSERT_TRUE(SaveBytesToFile(old, frame.string()).ok());
+    const std::vector<std::uint8_t> fresh(6, 4);
+    const std::vector<FileContent> files{{fresh, frame.string()},
+                                         {fresh, (m_dir / "listing.txt").string()},
+                                         {fresh, (m_dir / "missing" / "preview.png").string()}};
+    const Status status = SaveFilesTogether(files);
+    ASSERT_FALSE(status.ok());
+    EXPECT_NE(status.error().message.find("preview.png"), std::string::npos) << status.error().message;
+    EXPECT_EQ(read(frame), old);
+    EXPECT_EQ(entries(), std::vector<fs::path>{frame});
+
+    const std::vector<FileContent> good(files.begin(), files.begin() + 2);
+    ASSERT_TRUE(SaveFilesTogether(good).ok());
+    EXPECT_EQ(read(frame), fresh);
+    EXPECT_EQ(read(m_dir / "listing.txt"), fresh);
+}
+
 } // namespace
 } // namespace conversion

@@ -17,14 +17,20 @@ namespace {
 struct SourceCase {
     const char *fileName;
     QByteArray (*bytes)();
+    // Whether every cut inside the data must fail: formats whose decoder tells a file
+    // that ends early from a whole one. The others may also give a canvas.
+    bool cutFails = false;
     friend std::ostream &operator<<(std::ostream &out, const SourceCase &c) { return out << c.fileName; }
 };
 
 class DamagedFiles : public testing::TestWithParam<SourceCase> {
 protected:
-    void expectCleanOutcome(const QByteArray &bytes, const std::string &what)
+    void expectCleanOutcome(const QByteArray &bytes, const std::string &what, bool mustFail = false)
     {
         auto canvas = LoadPanelPicture(m_folder.write(GetParam().fileName, bytes), true, colour::Rgb{});
+        if (mustFail) {
+            EXPECT_FALSE(canvas) << what;
+        }
         if (canvas) {
             EXPECT_EQ(canvas->width() * canvas->height(), 1600 * 1200) << what;
         } else {
@@ -42,7 +48,7 @@ TEST_P(DamagedFiles, CutShortLoadOrFailCleanly)
     const QByteArray whole = GetParam().bytes();
     for (int i = 0; i < kVariants; ++i) {
         const qsizetype length = whole.size() * i / kVariants;
-        expectCleanOutcome(whole.first(length), "cut to " + std::to_string(length) + " bytes");
+        expectCleanOutcome(whole.first(length), "cut to " + std::to_string(length) + " bytes", GetParam().cutFails);
     }
 }
 
@@ -65,15 +71,15 @@ QByteArray noise(const char *format)
 
 INSTANTIATE_TEST_SUITE_P(
     Formats, DamagedFiles,
-    testing::Values(SourceCase{"a.bmp", [] { return noise("BMP"); }},
-                    SourceCase{"a.jpg", [] { return noise("JPG"); }},
-                    SourceCase{"progressive.jpg", [] { return test::progressiveJpeg(test::noisePicture(64, 48)); }},
-                    SourceCase{"cmyk.jpg", [] { return test::adobeCmykJpeg(64, 48, 10, 200, 30, 5); }},
-                    SourceCase{"a.png", [] { return noise("PNG"); }},
-                    SourceCase{"a.gif", test::redGif},
-                    SourceCase{"a.tif", [] { return noise("TIFF"); }},
+    testing::Values(SourceCase{"a.bmp", [] { return noise("BMP"); }, true},
+                    SourceCase{"a.jpg", [] { return noise("JPG"); }, true},
+                    SourceCase{"progressive.jpg", [] { return test::progressiveJpeg(test::noisePicture(64, 48)); }, true},
+                    SourceCase{"cmyk.jpg", [] { return test::adobeCmykJpeg(64, 48, 10, 200, 30, 5); }, true},
+                    SourceCase{"a.png", [] { return noise("PNG"); }, true},
+                    SourceCase{"a.gif", test::redGif, true},
+                    SourceCase{"a.tif", [] { return noise("TIFF"); }, true},
                     SourceCase{"a.ico", [] { return noise("ICO"); }},
-                    SourceCase{"bitmap.png", [] { return noise("BMP"); }},
+                    SourceCase{"bitmap.png", [] { return noise("BMP"); }, true},
                     SourceCase{"a.svg",
                                [] {
                                    return QByteArray(R"(<svg xmlns="http://www.w3.org/2000/svg" width="64" height="48">)"

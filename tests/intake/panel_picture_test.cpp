@@ -14,6 +14,8 @@
 #include <jerror.h>
 
 #include <algorithm>
+#include <atomic>
+#include <vector>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -30,9 +32,16 @@ constexpr colour::Rgb kBlue{0, 0, 255};
 constexpr Bgr kBlueBgr{255, 0, 0};
 constexpr Bgr kRedBgr{0, 0, 255};
 
-std::string jpegError(int code)
+// What libjpeg says, as a load reports it.
+std::string jpegError(int code, const std::string &text)
 {
-    return "JPEG error #" + std::to_string(code);
+    return "JPEG error #" + std::to_string(code) + " (" + text + ")";
+}
+
+// A decoding failure as it reaches the caller: naming the file (%s).
+std::string aboutFile(const std::string &what)
+{
+    return "Cannot read picture \"%s\": " + what;
 }
 
 class LoadPanelPictureTest : public testing::Test {
@@ -70,7 +79,9 @@ TEST_F(LoadPanelPictureTest, BitmapUnderJpegNameFailsWithJpegError)
     const QString name = folder.write("photo.jpg", encode(solidPicture(800, 600, Qt::red), "BMP"));
     auto canvas = LoadPanelPicture(name, true, kBlue);
     ASSERT_FALSE(canvas);
-    EXPECT_EQ(canvas.error().message, jpegError(JERR_NO_SOI));
+    EXPECT_EQ(canvas.error().message,
+              "Cannot read picture \"" + name.toStdString() + "\": " +
+                  jpegError(JERR_NO_SOI, "Not a JPEG file: starts with 0x42 0x4d"));
 }
 
 // A red 64 x 48 picture as Qt writes it in `format`, or the hand-made GIF.
@@ -160,7 +171,7 @@ TEST_F(LoadPanelPictureTest, SvgIsRenderedAtItsOwnSizeOntoWhite)
 struct FailureCase {
     const char *fileName;
     QByteArray (*bytes)();
-    std::string message; // with %s for the file's full path
+    std::string message; // with %s for the file's full path, %n for its size in bytes
     friend std::ostream &operator<<(std::ostream &out, const FailureCase &c) { return out << c.fileName; }
 };
 
@@ -169,12 +180,15 @@ class RejectsFile : public LoadPanelPictureTest, public testing::WithParamInterf
 TEST_P(RejectsFile, WithClearMessage)
 {
     const FailureCase &c = GetParam();
-    const QString name = folder.write(c.fileName, c.bytes());
+    const QByteArray bytes = c.bytes();
+    const QString name = folder.write(c.fileName, bytes);
     auto canvas = LoadPanelPicture(name, true, kBlue);
     ASSERT_FALSE(canvas);
     std::string want = c.message;
     if (const auto at = want.find("%s"); at != std::string::npos)
         want.replace(at, 2, name.toStdString());
+    if (const auto at = want.find("%n"); at != std::string::npos)
+        want.replace(at, 2, std::to_string(bytes.size()));
     EXPECT_EQ(canvas.error().message, want);
 }
 
@@ -193,47 +207,77 @@ QByteArray damagedBitmap()
 // A JPEG whose frame header (after its FF C0 marker) claims another size.
 QByteArray jpegClaimingSize(QByteArray bytes, int width, int height)
 {
-    const qsizetype frame = bytes.indexOf("\xFF\xC0");
+    qsizetype frame = bytes.indexOf("\xFF\xC0");
+    if (frame < 0)
+        frame = bytes.indexOf("\xFF\xC2"); // progressive
     qToBigEndian<quint16>(quint16(height), bytes.data() + frame + 5);
     qToBigEndian<quint16>(quint16(width), bytes.data() + frame + 7);
     return bytes;
 }
 
-const std::string kNoPicture = "File \"%s\" holds no BMP, GIF, JPEG, PNG, TIFF or SVG picture";
+const std::string kNoPicture = aboutFile("The file holds no BMP, GIF, JPEG, PNG, TIFF or SVG picture");
+const std::string kPrematureEnd = aboutFile(jpegError(JWRN_JPEG_EOF, "Premature end of JPEG file"));
+
+QByteArray hugeSvg(int width, int height)
+{
+    return QStringLiteral("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%1\" height=\"%2\"/>")
+        .arg(width)
+        .arg(height)
+        .toUtf8();
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Failures, RejectsFile,
     testing::Values(
-        FailureCase{"a.xyz", [] { return redPicture("PNG"); }, "Unknown picture file extension (.xyz)"},
-        FailureCase{"a.Webp", [] { return redPicture("PNG"); }, "Unknown picture file extension (.Webp)"},
-        FailureCase{"no-extension", [] { return redPicture("PNG"); }, "Unknown picture file extension (.)"},
+        FailureCase{"a.xyz", [] { return redPicture("PNG"); }, aboutFile("Unknown picture file extension (.xyz)")},
+        FailureCase{"a.Webp", [] { return redPicture("PNG"); }, aboutFile("Unknown picture file extension (.Webp)")},
+        FailureCase{"no-extension", [] { return redPicture("PNG"); }, aboutFile("Unknown picture file extension (.)")},
         FailureCase{"a.emf", [] { return QByteArray("\x01\x00\x00\x00", 4); },
-                    "Metafile pictures (.emf) cannot be converted"},
+                    aboutFile("Metafile pictures (.emf) cannot be converted")},
         FailureCase{"a.WMF", [] { return QByteArray("\xD7\xCD\xC6\x9A"); },
-                    "Metafile pictures (.WMF) cannot be converted"},
-        FailureCase{"empty.jpg", [] { return QByteArray(); }, jpegError(JERR_INPUT_EMPTY)},
-        FailureCase{"empty.bmp", [] { return QByteArray(); }, "Bitmap image is not valid"},
+                    aboutFile("Metafile pictures (.WMF) cannot be converted")},
+        FailureCase{"empty.jpg", [] { return QByteArray(); }, aboutFile(jpegError(JERR_INPUT_EMPTY, "Empty input file"))},
+        FailureCase{"empty.bmp", [] { return QByteArray(); }, aboutFile("Bitmap image is not valid")},
         FailureCase{"empty.png", [] { return QByteArray(); }, kNoPicture},
-        FailureCase{"empty.ico", [] { return QByteArray(); }, "Icon image is not valid"},
+        FailureCase{"empty.ico", [] { return QByteArray(); }, aboutFile("Icon image is not valid")},
         FailureCase{"text.png", [] { return QByteArray("just some words"); }, kNoPicture},
-        FailureCase{"damaged.bmp", damagedBitmap, "Bitmap image is not valid"},
-        FailureCase{"damaged-bmp.png", damagedBitmap, "Bitmap image is not valid"},
-        FailureCase{"png-inside.bmp", [] { return redPicture("PNG"); }, "Bitmap image is not valid"},
+        FailureCase{"damaged.bmp", damagedBitmap, aboutFile("Bitmap image is not valid")},
+        FailureCase{"damaged-bmp.png", damagedBitmap, aboutFile("Bitmap image is not valid")},
+        FailureCase{"png-inside.bmp", [] { return redPicture("PNG"); }, aboutFile("Bitmap image is not valid")},
         FailureCase{"cut.png", [] { return cut(encode(test::noisePicture(64, 48), "PNG"), 200); },
-                    "PNG image is not valid"},
-        FailureCase{"cut.gif", [] { return cut(test::redGif(), 20); }, "GIF image is not valid"},
-        FailureCase{"cut.tif", [] { return cut(redPicture("TIFF"), 12); }, "TIFF image is not valid"},
-        FailureCase{"cut.jpg", [] { return cut(redPicture("JPG"), 100); }, jpegError(JERR_NO_IMAGE)},
+                    aboutFile("PNG image is not valid (file ends early)")},
+        FailureCase{"cut.gif", [] { return cut(test::redGif(), 20); }, aboutFile("GIF image is not valid")},
+        FailureCase{"cut.tif", [] { return cut(redPicture("TIFF"), 12); },
+                    aboutFile("TIFF image is not valid (TIFFFetchDirectory: foo: Can not read TIFF directory count; "
+                              "TIFFReadDirectory: Failed to read directory at offset 9224)")},
+        FailureCase{"cut-header.jpg", [] { return cut(redPicture("JPG"), 100); }, kPrematureEnd},
+        // Cut inside the picture's data: libjpeg would fill the rest with grey.
+        FailureCase{"cut-data.jpg", [] { const QByteArray whole = encode(test::noisePicture(64, 48), "JPG");
+                                         return cut(whole, whole.size() - 200); }, kPrematureEnd},
+        FailureCase{"cut-data-progressive.jpg", [] { const QByteArray whole = test::progressiveJpeg(test::noisePicture(64, 48));
+                                                     return cut(whole, whole.size() - 200); }, kPrematureEnd},
+        // A tiny file that claims a giant size fails before a giant buffer is made.
         FailureCase{"huge.jpg", [] { return jpegClaimingSize(redPicture("JPG"), 30000, 30000); },
-                    "Picture is too large (30000 x 30000 pixels)"},
-        FailureCase{"huge.svg",
-                    [] { return QByteArray("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"30000\" height=\"30000\"/>"); },
-                    "Picture is too large (30000 x 30000 pixels)"},
+                    aboutFile(jpegError(JWRN_HIT_MARKER, "Corrupt JPEG data: premature end of data segment"))},
+        FailureCase{"huge-progressive.jpg",
+                    [] { return jpegClaimingSize(test::progressiveJpeg(solidPicture(64, 48, Qt::red)), 30000, 30000); },
+                    aboutFile("Picture claims 30000 x 30000 pixels, more than its %n bytes can hold")},
+        FailureCase{"huge.png", [] { return test::pngClaimingSize(redPicture("PNG"), 30000, 30000); },
+                    aboutFile("PNG image is not valid (Not enough image data)")},
+        FailureCase{"huge-interlaced.png",
+                    [] { return test::pngClaimingSize(test::interlacedPng(solidPicture(64, 48, Qt::red)), 30000, 30000); },
+                    aboutFile("Picture claims 30000 x 30000 pixels, more than its %n bytes can hold")},
+        // Beyond the memory of any machine we run on.
+        FailureCase{"huge.svg", [] { return hugeSvg(1000000, 1000000); },
+                    aboutFile("Picture is too large (1000000 x 1000000 pixels)")},
+        FailureCase{"scan-bomb.jpg",
+                    [] { return test::repeatFirstScan(test::progressiveJpeg(test::noisePicture(64, 48)), 200); },
+                    aboutFile("JPEG file has more than 100 scans")},
         FailureCase{"bad.svg", [] { return QByteArray("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"10\""); },
-                    "SVG drawing is not valid"},
+                    aboutFile("SVG drawing is not valid")},
         FailureCase{"no-size.svg",
                     [] { return QByteArray("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"0\" height=\"0\"/>"); },
-                    "Picture has no pixels (0 x 0)"}),
+                    aboutFile("Picture has no pixels (0 x 0)")}),
     [](const testing::TestParamInfo<FailureCase> &param) { return fileNameTestName(param.param.fileName); });
 
 TEST_F(LoadPanelPictureTest, MissingFileGivesSystemReason)
@@ -362,6 +406,121 @@ INSTANTIATE_TEST_SUITE_P(Placements, JpegMatchesFullDecode,
                                          JpegCropCase{1250, 1700, false}, // reduced whole
                                          JpegCropCase{1700, 1250, true, true},
                                          JpegCropCase{700, 500, true}));  // enlarged and cut
+
+// Photos of phone cameras (48 to 108 MP) are far beyond what the old whole-picture
+// limit let through; a JPEG is streamed, so it has no size limit of its own.
+TEST_F(LoadPanelPictureTest, JpegBeyondFortyMegapixelsLoads)
+{
+    const QString name = folder.path("phone.jpg");
+    test::writeSolidJpeg(name, 8000, 6000, Qt::red);
+    auto canvas = LoadPanelPicture(name, true, kBlue);
+    ASSERT_TRUE(canvas) << canvas.error().message;
+    EXPECT_TRUE(rowsAre(*canvas, 0, 1200, kRedBgr, 2));
+}
+
+// Above Qt's own default ceiling (128 MB of pixels here), within the machine's memory.
+TEST_F(LoadPanelPictureTest, PngBeyondQtDefaultCeilingLoads)
+{
+    const QString name = folder.write("large.png", encode(solidPicture(6000, 6000, Qt::red), "PNG", 80));
+    auto canvas = LoadPanelPicture(name, true, kBlue);
+    ASSERT_TRUE(canvas) << canvas.error().message;
+    EXPECT_TRUE(rowsAre(*canvas, 0, 1600, kRedBgr));
+}
+
+TEST_F(LoadPanelPictureTest, InterlacedPngGivesTheSameCanvasAsAPlainOne)
+{
+    const QImage picture = test::noisePicture(1700, 1250, 9);
+    auto interlaced = LoadPanelPicture(folder.write("interlaced.png", test::interlacedPng(picture)), true, kBlue);
+    auto plain = LoadPanelPicture(folder.write("plain.png", encode(picture, "PNG")), true, kBlue);
+    ASSERT_TRUE(interlaced) << interlaced.error().message;
+    ASSERT_TRUE(plain) << plain.error().message;
+    EXPECT_TRUE(std::equal(plain->data(), plain->data() + std::size_t(plain->width()) * plain->height() * 4,
+                           interlaced->data()));
+}
+
+TEST_F(LoadPanelPictureTest, ProgressiveJpegWithSomeRepeatedScansStillLoads)
+{
+    const QByteArray bytes = test::repeatFirstScan(test::progressiveJpeg(solidPicture(64, 48, Qt::red)), 20);
+    std::vector<std::string> warnings;
+    LoadControl control;
+    control.warning = [&](const std::string &text) { warnings.push_back(text); };
+    auto canvas = LoadPanelPicture(folder.write("repeated.jpg", bytes), true, kBlue, control);
+    ASSERT_TRUE(canvas) << canvas.error().message;
+    EXPECT_TRUE(rowsAre(*canvas, 0, 1200, kRedBgr, 2));
+}
+
+// libpng's complaints reach the caller, naming the file, instead of stderr.
+TEST_F(LoadPanelPictureTest, DecoderWarningsGoToTheCallerWithTheFileName)
+{
+    const QString name = folder.write("text.png", test::pngWithDamagedTextChunk(redPicture("PNG")));
+    std::vector<std::string> warnings;
+    LoadControl control;
+    control.warning = [&](const std::string &text) { warnings.push_back(text); };
+    auto canvas = LoadPanelPicture(name, true, kBlue, control);
+    ASSERT_TRUE(canvas) << canvas.error().message;
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_EQ(warnings[0], "Picture \"" + name.toStdString() + "\": libpng warning: tEXt: CRC error");
+}
+
+struct StopCase {
+    const char *fileName;
+    QByteArray (*bytes)();
+    friend std::ostream &operator<<(std::ostream &out, const StopCase &c) { return out << c.fileName; }
+};
+
+class StopsLoading : public LoadPanelPictureTest, public testing::WithParamInterface<StopCase> {};
+
+TEST_P(StopsLoading, WhenTheStopRequestIsSet)
+{
+    const std::atomic<bool> stop{true};
+    LoadControl control;
+    control.stop = &stop;
+    auto canvas = LoadPanelPicture(folder.write(GetParam().fileName, GetParam().bytes()), true, kBlue, control);
+    ASSERT_FALSE(canvas);
+    EXPECT_EQ(canvas.error().message, kLoadStopped);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Formats, StopsLoading,
+    testing::Values(StopCase{"a.jpg", [] { return encode(test::noisePicture(640, 480), "JPG"); }},
+                    StopCase{"progressive.jpg", [] { return test::progressiveJpeg(test::noisePicture(640, 480)); }},
+                    StopCase{"a.png", [] { return encode(test::noisePicture(640, 480), "PNG"); }},
+                    StopCase{"a.tif", [] { return encode(test::noisePicture(640, 480), "TIFF"); }}),
+    [](const testing::TestParamInfo<StopCase> &param) { return fileNameTestName(param.param.fileName); });
+
+// Decoding on a second thread while this one resamples must not change a byte.
+struct OverlapCase {
+    const char *name;
+    QByteArray (*bytes)();
+    bool crop;
+    friend std::ostream &operator<<(std::ostream &out, const OverlapCase &c) { return out << c.name; }
+};
+
+class OverlappedJpeg : public LoadPanelPictureTest, public testing::WithParamInterface<OverlapCase> {};
+
+TEST_P(OverlappedJpeg, GivesTheSameCanvasAsOneThread)
+{
+    const QString name = folder.write("photo.jpg", GetParam().bytes());
+    LoadControl oneThread;
+    oneThread.overlapDecoding = false;
+    auto alone = LoadPanelPicture(name, GetParam().crop, kBlue, oneThread);
+    auto overlapped = LoadPanelPicture(name, GetParam().crop, kBlue);
+    ASSERT_TRUE(alone) << alone.error().message;
+    ASSERT_TRUE(overlapped) << overlapped.error().message;
+    ASSERT_EQ(alone->width(), overlapped->width());
+    EXPECT_TRUE(std::equal(alone->data(), alone->data() + std::size_t(alone->width()) * alone->height() * 4,
+                           overlapped->data()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pictures, OverlappedJpeg,
+    testing::Values(OverlapCase{"reduced_crop", [] { return encode(test::noisePicture(3001, 2003, 3), "JPG"); }, true},
+                    OverlapCase{"reduced_fit", [] { return encode(test::noisePicture(2003, 3001, 4), "JPG"); }, false},
+                    OverlapCase{"same_size", [] { return encode(test::noisePicture(1600, 1200, 5), "JPG"); }, true},
+                    OverlapCase{"enlarged", [] { return encode(test::noisePicture(700, 500, 6), "JPG"); }, true},
+                    OverlapCase{"progressive", [] { return test::progressiveJpeg(test::noisePicture(1900, 1300, 7)); }, true},
+                    OverlapCase{"cmyk", [] { return test::adobeCmykJpeg(2000, 1400, 10, 200, 30, 5); }, false}),
+    [](const testing::TestParamInfo<OverlapCase> &param) { return std::string(param.param.name); });
 
 } // namespace
 } // namespace intake

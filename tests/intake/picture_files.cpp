@@ -4,10 +4,12 @@
 #include <QBuffer>
 #include <QFile>
 #include <QImageWriter>
+#include <QtEndian>
 
 #include <cstdio> // jpeglib.h needs FILE
 #include <cstdlib>
 #include <jpeglib.h>
+#include <png.h>
 
 #include <random>
 #include <vector>
@@ -115,6 +117,107 @@ Bgr pixelAt(const QImage &picture, int x, int y)
 {
     const QRgb rgb = picture.pixel(x, y);
     return {std::uint8_t(qBlue(rgb)), std::uint8_t(qGreen(rgb)), std::uint8_t(qRed(rgb))};
+}
+
+void writeSolidJpeg(const QString &path, int width, int height, QColor colour)
+{
+    std::FILE *out = std::fopen(QFile::encodeName(path).constData(), "wb");
+    if (!out)
+        qFatal("cannot write test picture %s", qPrintable(path));
+    jpeg_compress_struct info{};
+    jpeg_error_mgr error{};
+    info.err = jpeg_std_error(&error);
+    jpeg_create_compress(&info);
+    jpeg_stdio_dest(&info, out);
+    info.image_width = JDIMENSION(width);
+    info.image_height = JDIMENSION(height);
+    info.input_components = 3;
+    info.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&info);
+    jpeg_start_compress(&info, TRUE);
+    std::vector<JSAMPLE> row;
+    for (int x = 0; x < width; ++x)
+        row.insert(row.end(), {JSAMPLE(colour.red()), JSAMPLE(colour.green()), JSAMPLE(colour.blue())});
+    JSAMPROW rows[1] = {row.data()};
+    while (info.next_scanline < info.image_height)
+        jpeg_write_scanlines(&info, rows, 1);
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    std::fclose(out);
+}
+
+QByteArray repeatFirstScan(const QByteArray &jpeg, int times)
+{
+    const qsizetype scan = jpeg.indexOf("\xFF\xDA");
+    // The scan's entropy-coded data runs to the next marker: FF, then neither a stuffed
+    // zero nor a restart marker.
+    qsizetype end = scan + 2;
+    while ((end = jpeg.indexOf('\xFF', end + 1)) >= 0) {
+        const auto next = quint8(jpeg[end + 1]);
+        if (next != 0x00 && (next < 0xD0 || next > 0xD7))
+            break;
+    }
+    return jpeg.left(end) + jpeg.mid(scan, end - scan).repeated(times) + jpeg.mid(end);
+}
+
+namespace {
+
+quint32 crc32(QByteArrayView bytes)
+{
+    quint32 crc = 0xFFFFFFFFu;
+    for (const char byte : bytes) {
+        crc ^= quint8(byte);
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+// The PNG signature is 8 bytes; IHDR's length, type and 13 data bytes follow.
+constexpr qsizetype kHeaderType = 12;
+constexpr qsizetype kHeaderEnd = kHeaderType + 4 + 13;
+
+} // namespace
+
+QByteArray pngClaimingSize(QByteArray png, quint32 width, quint32 height)
+{
+    qToBigEndian(width, png.data() + kHeaderType + 4);
+    qToBigEndian(height, png.data() + kHeaderType + 8);
+    qToBigEndian(crc32(QByteArrayView(png).sliced(kHeaderType, 4 + 13)), png.data() + kHeaderEnd);
+    return png;
+}
+
+QByteArray interlacedPng(const QImage &image)
+{
+    const QImage rgb = image.convertToFormat(QImage::Format_RGB888);
+    QByteArray bytes;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    png_set_write_fn(
+        png, &bytes,
+        [](png_structp p, png_bytep data, std::size_t length) {
+            static_cast<QByteArray *>(png_get_io_ptr(p))->append(reinterpret_cast<const char *>(data), qsizetype(length));
+        },
+        nullptr);
+    png_set_IHDR(png, info, png_uint_32(rgb.width()), png_uint_32(rgb.height()), 8, PNG_COLOR_TYPE_RGB,
+                 PNG_INTERLACE_ADAM7, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    std::vector<png_bytep> rows;
+    for (int y = 0; y < rgb.height(); ++y)
+        rows.push_back(const_cast<png_bytep>(rgb.constScanLine(y)));
+    png_write_image(png, rows.data());
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return bytes;
+}
+
+QByteArray pngWithDamagedTextChunk(const QByteArray &png)
+{
+    const QByteArray text = "Comment\0hello";
+    QByteArray chunk(4, '\0');
+    qToBigEndian(quint32(text.size()), chunk.data());
+    chunk += "tEXt" + text + QByteArray("\0\0\0\0", 4); // a checksum of zero is wrong here
+    return png.left(kHeaderEnd + 4) + chunk + png.mid(kHeaderEnd + 4);
 }
 
 } // namespace intake::test

@@ -54,3 +54,23 @@ Bgr pixelAt(const colour::Image &canvas, int x, int y);
 Bgr pixelAt(const QImage &picture, int x, int y);
 
 } // namespace intake::test
+
+namespace intake::test {
+
+// Writes a width x height baseline JPEG of one colour to `path` a row at a time, so that
+// a picture of many megapixels needs no buffer of its size.
+void writeSolidJpeg(const QString &path, int width, int height, QColor colour);
+
+// `jpeg` (progressive) with its first scan repeated `times` more times.
+QByteArray repeatFirstScan(const QByteArray &jpeg, int times);
+
+// `png` with the width and height of its header replaced, checksum mended.
+QByteArray pngClaimingSize(QByteArray png, quint32 width, quint32 height);
+
+// `image` as an interlaced (Adam7) PNG, which Qt does not write.
+QByteArray interlacedPng(const QImage &image);
+
+// `png` with a text chunk whose checksum is wrong, which libpng warns about and skips.
+QByteArray pngWithDamagedTextChunk(const QByteArray &png);
+
+} // namespace intake::test

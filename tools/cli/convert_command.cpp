@@ -5,6 +5,7 @@
 #include "commands.h"
 #include "convert_request.h"
 #include "send_command.h"
+#include "stop_signals.h"
 #include "terminal_progress.h"
 
 #include "colour/threshold_dither.h"
@@ -24,6 +25,7 @@
 #include <optional>
 #include <span>
 #include <utility>
+#include <vector>
 
 namespace cli {
 
@@ -38,37 +40,53 @@ std::string localPath(const QString &path)
     return QFile::encodeName(path).toStdString();
 }
 
-conversion::Status saveBytes(std::span<const std::uint8_t> bytes, const QString &path)
+std::span<const std::uint8_t> bytesOf(const QByteArray &bytes)
 {
-    return conversion::SaveBytesToFile(bytes, localPath(path));
+    return {reinterpret_cast<const std::uint8_t *>(bytes.constData()), static_cast<std::size_t>(bytes.size())};
 }
 
-conversion::Status saveText(const std::string &text, const QString &path)
+std::span<const std::uint8_t> bytesOf(const std::string &text)
 {
-    return saveBytes({reinterpret_cast<const std::uint8_t *>(text.data()), text.size()}, path);
+    return {reinterpret_cast<const std::uint8_t *>(text.data()), text.size()};
 }
 
-conversion::Status savePreview(const conversion::FrameBuffer &data, const QString &path)
+// The frame, and the listing and preview when asked for, replaced together or not at
+// all: a bad --preview path leaves the old frame file in place.
+conversion::Status saveOutputs(const ConvertRequest &request, const conversion::FrameBuffer &data,
+                               const std::string &listing)
 {
-    const QByteArray png = intake::encodeFramePng(data);
-    if (png.isEmpty())
-        return conversion::Error{"Cannot encode the preview as PNG"};
-    return saveBytes({reinterpret_cast<const std::uint8_t *>(png.constData()),
-                      static_cast<std::size_t>(png.size())},
-                     path);
+    std::vector<conversion::FileContent> files{{data, localPath(request.output)}};
+    if (!request.listingPath.isEmpty())
+        files.push_back({bytesOf(listing), localPath(request.listingPath)});
+    QByteArray preview;
+    if (!request.previewPath.isEmpty()) {
+        preview = intake::encodeFramePng(data);
+        if (preview.isEmpty())
+            return conversion::Error{"Cannot encode the preview as PNG"};
+        files.push_back({bytesOf(preview), localPath(request.previewPath)});
+    }
+    return conversion::SaveFilesTogether(files);
+}
+
+conversion::Error stopped()
+{
+    return conversion::Error{"stopped"};
 }
 
 // Runs the conversion and writes every file asked for. Nothing is written unless the
-// picture converted; each file is replaced whole or not at all.
+// picture converted and no stop signal came; the files are replaced together.
 conversion::Status convertPicture(const ConvertRequest &request)
 {
     TerminalProgress progress;
     progress.statusChanged(kStatusOpening);
+    intake::LoadControl control;
+    control.stop = &stopSignalFlag();
+    control.warning = [](const std::string &text) { std::fprintf(stderr, "palimar-cli: warning: %s\n", text.c_str()); };
     conversion::Result<colour::Image> canvas =
-        intake::LoadPanelPicture(request.input, request.crop, request.background);
+        intake::LoadPanelPicture(request.input, request.crop, request.background, control);
     if (!canvas) {
         progress.finish();
-        return canvas.error();
+        return stopSignalFlag().load() ? stopped() : canvas.error();
     }
 
     std::optional<colour::ThresholdRandom> seeded;
@@ -84,16 +102,9 @@ conversion::Status convertPicture(const ConvertRequest &request)
     const conversion::ConversionResult result =
         conversion::convertCanvas(std::move(*canvas), entry, options, data, progress, random);
     progress.finish();
-
-    if (conversion::Status status = saveBytes(data, request.output); !status)
-        return status;
-    if (!request.listingPath.isEmpty()) {
-        if (conversion::Status status = saveText(result.listing, request.listingPath); !status)
-            return status;
-    }
-    if (!request.previewPath.isEmpty())
-        return savePreview(data, request.previewPath);
-    return conversion::success();
+    if (stopSignalFlag().load())
+        return stopped();
+    return saveOutputs(request, data, result.listing);
 }
 
 // Whether LoadPanelPicture may render the file as an SVG drawing, which can hold text.
@@ -122,6 +133,7 @@ int runConvert(int argc, char **argv)
     if (start.exitCode)
         return *start.exitCode;
 
+    catchStopSignals();
     const QStringList inputs = parser.positionalArguments();
     const conversion::Result<ConvertRequest> request = readConvertRequest(parser);
     conversion::Status status = request ? convertPicture(request.value()) : request.error();

@@ -140,7 +140,9 @@ void PhotoFrame::handleChainFinished()
 // turned upright and packed into the frame.
 conversion::Status PhotoFrame::convert(const QString &path)
 {
-    conversion::Result<colour::Image> canvas = intake::LoadPanelPicture(path, m_options.crop, kBackground);
+    intake::LoadControl control;
+    control.stop = &stopSignalFlag();
+    conversion::Result<colour::Image> canvas = intake::LoadPanelPicture(path, m_options.crop, kBackground, control);
     if (!canvas)
         return canvas.error();
     const conversion::ConversionOptions options{m_options.reductions, false, false};
