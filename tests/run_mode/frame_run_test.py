@@ -7,7 +7,7 @@ cycles one second apart, and checks that the emulator saw erase, upload and show
 three times, in that order, with three different frames, and that the counter was
 stored for the next run. Then starts a run whose photo host never answers and checks
 that SIGTERM ends it at once, cleanly, with the counter stored, also while a photo
-host streams a body without end; that a run ends with exit code 1 after --max-ids
+host streams a body without end, and while it converts a 48-megapixel photo; that a run ends with exit code 1 after --max-ids
 missing photos; that a photo that is a web page counts as missing; and that SIGTERM
 ends `send` at once with no temporary file left behind.
 
@@ -34,6 +34,8 @@ DEADLINE_SECONDS = 90
 STOP_BOUND_SECONDS = 4
 # The most memory any run (or send) may take; a frame run needs some 40 MiB.
 PEAK_BOUND_MIB = 160
+# A photo large enough that its conversion takes a good part of a second.
+BIG_PHOTO_ID = 900
 
 
 def fail(message):
@@ -165,6 +167,31 @@ def check_stop_during_stream(cli, panel_base, env, work):
         fail("the stopped download left %s" % glob.glob(os.path.join(work, "upl.jpg.*")))
     print("SIGTERM during an endless download stream ended the run in %.2f s (peak memory %.0f MiB)"
           % (stop_seconds, peak_mib))
+
+
+def check_stop_during_conversion(cli, panel_base, env, work, make_photos, photo_root, photo_base):
+    # Made last: drawing it takes more memory than the runs' bound allows a child.
+    subprocess.run([make_photos, photo_root, "%d:8000x6000" % BIG_PHOTO_ID], check=True, timeout=120,
+                   env=dict(os.environ, QT_QPA_PLATFORM="offscreen"))
+    run = subprocess.Popen(
+        [cli, "run", "--photo-id", str(BIG_PHOTO_ID), "--host", panel_base, "--photo-base", photo_base],
+        cwd=work, env=env, stderr=subprocess.PIPE, text=True)
+    try:
+        for line in run.stderr:
+            if "photo %d: saved" % BIG_PHOTO_ID in line:
+                break
+        # The decoder is busy with the photo now; the signal must not wait for it.
+        time.sleep(0.05)
+        signalled = time.monotonic()
+        run.send_signal(signal.SIGTERM)
+        code = run.wait(timeout=STOP_BOUND_SECONDS)
+        stop_seconds = time.monotonic() - signalled
+    finally:
+        if run.poll() is None:
+            run.kill()
+    if code != 0:
+        fail("SIGTERM during a conversion ended the run with %d" % code)
+    print("SIGTERM during the conversion of a 48-megapixel photo ended the run in %.2f s" % stop_seconds)
 
 
 def check_download_cap(cli, panel_base, env, work):
@@ -300,6 +327,7 @@ def main():
             check_stop_during_stream(cli, panel_base, env, work)
             check_download_cap(cli, panel_base, env, work)
             check_stop_during_send(cli, env, work)
+            check_stop_during_conversion(cli, panel_base, env, work, make_photos, photo_root, photo_base)
         finally:
             panel.terminate()
             panel.wait(timeout=10)
