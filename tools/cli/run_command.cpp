@@ -128,7 +128,9 @@ conversion::Error optionError(const QCommandLineOption &option, const conversion
 QString panelName(const QString &host)
 {
     const QUrl url(host);
-    const QString name = url.toString(QUrl::RemoveScheme | QUrl::StripTrailingSlash | QUrl::RemoveUserInfo);
+    QString name = url.toString(QUrl::RemoveScheme | QUrl::RemoveUserInfo);
+    while (name.endsWith(QLatin1Char('/')))
+        name.chop(1);
     return name.startsWith(QLatin1String("//")) ? name.mid(2) : name;
 }
 
