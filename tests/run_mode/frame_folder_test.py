@@ -9,6 +9,7 @@ second emulator is stopped after its second frame and started again on the same 
 two frames later: the run goes on, the first panel keeps getting every frame, the
 second is retried with back-off and gets frames again once it is back, and
 `palimar-cli status` tells both panels' last frame and the second one's last error.
+Then a folder of one picture: its second cycle sends nothing, the panel shows it already.
 
 usage: frame_folder_test.py PALIMAR_CLI PALIMAR_PANEL MAKE_TEST_PHOTOS
 """
@@ -65,6 +66,27 @@ class Emulator:
         if self.process.poll() is None:
             self.process.terminate()
             self.process.wait(timeout=10)
+
+
+def check_identical_frame(cli, env, work, config, hall, hall_frames):
+    """A folder of one picture: the second cycle's frame is the one the panel shows, so
+    it is not sent again. --host replaces the configuration file's panels."""
+    single = os.path.join(work, "single")
+    os.makedirs(single)
+    shutil.copy(os.path.join(work, "pictures", "picture-1.jpg"), single)
+    before = len(hall_frames)
+    run = subprocess.run([cli, "run", "--config", config, "--folder", single, "--host", hall.base,
+                          "--every", "1s", "--cycles", "2"],
+                         cwd=work, env=env, stderr=subprocess.PIPE, text=True, timeout=DEADLINE_SECONDS)
+    if run.returncode != 0 or run.stderr.count("picture picture-1.jpg: converting") != 2:
+        fail("the run over one picture failed: %s" % run.stderr)
+    name = hall.base[len("http://"):]
+    if "panel '%s' already shows picture-1.jpg, not sent again" % name not in run.stderr or "study" in run.stderr:
+        fail("the same frame was sent again, or --host did not replace the file's panels: %s" % run.stderr)
+    wait_for(lambda: len(hall_frames) > before, 5)
+    time.sleep(0.5)  # a second upload, were there one, would have come by now
+    if len(hall_frames) != before + 1:
+        fail("the panel got %d uploads for two cycles of one picture" % (len(hall_frames) - before))
 
 
 def main():
@@ -140,10 +162,14 @@ def main():
                 fail("the study panel got no frame of the run after it came back: %s" % study_frames)
 
             status = subprocess.run([cli, "status"], env=env, stdout=subprocess.PIPE, text=True, timeout=30)
-            lines = status.stdout.splitlines()
-            if status.returncode != 0 or len(lines) != 2 or not lines[0].startswith("hall (%s): " % hall.base) \
-                    or "last error" in lines[0] or "sent" not in lines[1] or "last error" not in lines[1]:
+            # In the order the panels first came to an end of a send.
+            lines = {line.split(" ", 1)[0]: line for line in status.stdout.splitlines()}
+            if status.returncode != 0 or sorted(lines) != ["hall", "study"] \
+                    or not lines["hall"].startswith("hall (%s): " % hall.base) or " sent " not in lines["hall"] \
+                    or "last error" in lines["hall"] \
+                    or " sent " not in lines["study"] or "last error" not in lines["study"]:
                 fail("status does not tell the panels' last frames and the study's error:\n" + status.stdout)
+            check_identical_frame(cli, env, work, config, hall, hall_frames)
             print("%d cycles over %d pictures and two panels in %.1f s (every 1 s); hall got %d frames, "
                   "study %d, one of them stopped and back" % (CYCLES, PICTURES, elapsed, len(hall_frames),
                                                               len(study_frames)))

@@ -82,6 +82,11 @@ PhotoFrame::~PhotoFrame() = default;
 
 void PhotoFrame::start()
 {
+    // QSettings makes the settings folder only when it first writes there.
+    for (const QString &path : {m_options.statusPath, m_options.historyPath}) {
+        if (!path.isEmpty())
+            QDir().mkpath(QFileInfo(path).absolutePath());
+    }
     restoreStatus();
     if (m_folder) {
         if (const conversion::Status restored = m_folder->restoreHistory(); !restored)

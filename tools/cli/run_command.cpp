@@ -140,8 +140,15 @@ conversion::Result<std::vector<PanelAddress>> readPanels(const QCommandLineParse
 {
     std::vector<PanelAddress> panels;
     if (!parser.isSet(kHost) && config) {
-        for (const frame::PanelSettings &panel : config->panels)
+        for (const frame::PanelSettings &panel : config->panels) {
+            if (!panel.colour.isEmpty() || !panel.palette.isEmpty() || !panel.tone.isEmpty())
+                logLine(QStringLiteral("%1:%2: panel '%3': colour, palette and tone are not applied yet, "
+                                       "the frame is converted as for the other panels")
+                            .arg(parser.value(kConfig))
+                            .arg(panel.line)
+                            .arg(panel.name));
             panels.push_back({panel.name, panel.host});
+        }
         return panels;
     }
     for (const QString &text : parser.values(kHost)) {

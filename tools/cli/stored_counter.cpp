@@ -39,9 +39,7 @@ void saveStoredPhotoId(qint64 counter)
 
 QString frameStatePath(const QString &fileName)
 {
-    const QString folder = QFileInfo(windowSettings().fileName()).absolutePath();
-    QDir().mkpath(folder); // QSettings makes it only when it first writes
-    return QDir(folder).filePath(fileName);
+    return QDir(QFileInfo(windowSettings().fileName()).absolutePath()).filePath(fileName);
 }
 
 } // namespace cli

@@ -23,8 +23,7 @@ void saveStoredPhotoId(qint64 counter);
 // The file `palimar-cli run` writes its panels' status to and `palimar-cli status` reads.
 inline constexpr const char *kFrameStatusFileName = "palimar-frame-status.json";
 
-// A file of the frame's own beside the window's settings file ("~/.config/Vorlund/"),
-// whose folder is made when missing.
+// A file of the frame's own beside the window's settings file ("~/.config/Vorlund/").
 [[nodiscard]] QString frameStatePath(const QString &fileName);
 
 } // namespace cli
