@@ -33,6 +33,8 @@ public:
     void send();
     // Ends at once: the requests under way are dropped, no retry follows.
     void stop();
+    // Puts the retry that fell due off by `wait` (it fell in quiet hours).
+    void postponeRetry(std::chrono::milliseconds wait) { m_retry.start(wait); }
 
 signals:
     // The chain of the last send() has ended; `error` is empty when every step succeeded.

@@ -67,10 +67,7 @@ PhotoFrame::PhotoFrame(const FrameOptions &options, frame::Schedule schedule, QO
         PanelSender *sender = panel.get();
         connect(sender, &PanelSender::finished, this,
                 [this, sender](const QString &error) { handleSendFinished(*sender, error); });
-        connect(sender, &PanelSender::retryDue, this, [this, sender] {
-            if (!m_ended && !m_digest.isEmpty() && !sender->busy() && !m_awaited.contains(sender))
-                sendTo(*sender);
-        });
+        connect(sender, &PanelSender::retryDue, this, [this, sender] { handleRetryDue(*sender); });
         m_panels.push_back(std::move(panel));
     }
 
@@ -210,6 +207,23 @@ void PhotoFrame::sendTo(PanelSender &panel)
         return;
     }
     panel.send();
+}
+
+// A retry refreshes the panel too, so none falls in the quiet hours: it waits for
+// their end.
+void PhotoFrame::handleRetryDue(PanelSender &panel)
+{
+    if (m_ended || m_digest.isEmpty() || panel.busy() || m_awaited.contains(&panel))
+        return;
+    const QDateTime now = m_options.clock();
+    const QDateTime quietEnds = m_schedule.first(now);
+    if (quietEnds > now) {
+        logLine(QStringLiteral("panel '%1': quiet hours, trying again at %2")
+                    .arg(panel.name(), quietEnds.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))));
+        panel.postponeRetry(std::chrono::milliseconds(now.msecsTo(quietEnds)));
+        return;
+    }
+    sendTo(panel);
 }
 
 void PhotoFrame::handleSendFinished(PanelSender &panel, const QString &error)

@@ -85,6 +85,7 @@ private:
     void handleSteppingFailed(const QString &statusText);
     void sendFrame(const QString &picture);
     void sendTo(PanelSender &panel);
+    void handleRetryDue(PanelSender &panel);
     void handleSendFinished(PanelSender &panel, const QString &error);
     void handleCycleDone();
     void armTimer(const QDateTime &due);

@@ -49,7 +49,7 @@ const QCommandLineOption kDither{QStringLiteral("dither"),
                                                 "random, or none (default riemersma)."),
                                  QStringLiteral("LIST"), QStringLiteral("riemersma")};
 const QCommandLineOption kCycles{QStringLiteral("cycles"),
-                                 QStringLiteral("Stop after delivering this many photos (default 0: never)."),
+                                 QStringLiteral("Stop after delivering this many pictures (default 0: never)."),
                                  QStringLiteral("N"), QStringLiteral("0")};
 const QCommandLineOption kMaxIds{QStringLiteral("max-ids"),
                                  QStringLiteral("Ids to try for one photo before giving up (default %1).")
