@@ -48,9 +48,14 @@ check_completions() {
   offered=$(bash -c 'source "$1"; COMP_WORDS=(palimar-cli con); COMP_CWORD=1; _palimar_cli
                      echo "${COMPREPLY[*]}"' _ "$script")
   [[ $offered == convert ]] || fail "bash completes 'palimar-cli con' to '$offered', not 'convert'"
+  offered=$(bash -c 'source "$1"; COMP_WORDS=(palimar-cli run --order ""); COMP_CWORD=3; _palimar_cli
+                     echo "${COMPREPLY[*]}"' _ "$script")
+  [[ $offered == 'name date shuffle' ]] || fail "bash offers '$offered' for run --order"
   zsh -n "$usr/share/zsh/vendor-completions/_palimar-cli" || fail "the zsh completion does not parse"
   zsh -f scripts/zsh-completes.zsh "$usr/share/zsh/vendor-completions" 'palimar-cli con' 'palimar-cli convert' ||
     fail "zsh does not complete 'palimar-cli con' to convert"
+  zsh -f scripts/zsh-completes.zsh "$usr/share/zsh/vendor-completions" 'palimar-cli sta' 'palimar-cli status' ||
+    fail "zsh does not complete 'palimar-cli sta' to status"
 }
 
 # lintian's warnings fail too, but one: the archive's rule that a first upload closes

@@ -12,8 +12,11 @@ _palimar_cli_options()
         send)
             echo "$common --host --view --view2 --no-erase --no-show" ;;
         run)
-            echo "$common --photo-id --every --host --photo-base --dither --cycles" \
-                 "--max-ids --max-download-mib --with-white --colour --palette --tone" ;;
+            echo "$common --photo-id --every --at --quiet --folder --order --config --host" \
+                 "--photo-base --dither --cycles --max-ids --max-download-mib --with-white" \
+                 "--colour --palette --tone" ;;
+        status)
+            echo "$common" ;;
     esac
 }
 
@@ -57,7 +60,7 @@ _palimar_cli()
     fi
 
     if ((COMP_CWORD == 1)); then
-        COMPREPLY=($(compgen -W 'convert send run --help' -- "$cur"))
+        COMPREPLY=($(compgen -W 'convert send run status --help' -- "$cur"))
         return
     fi
     local command=${COMP_WORDS[1]}
@@ -66,6 +69,9 @@ _palimar_cli()
         -o|--output|--listing) _palimar_cli_files "$cur"; return ;;
         --preview) _palimar_cli_files "$cur" '*.png'; return ;;
         --dither) _palimar_cli_dither "$cur"; return ;;
+        --folder) compopt -o filenames 2>/dev/null; COMPREPLY=($(compgen -d -- "$cur")); return ;;
+        --config) _palimar_cli_files "$cur"; return ;;
+        --order) COMPREPLY=($(compgen -W 'name date shuffle' -- "$cur")); return ;;
         --listing-halves) COMPREPLY=($(compgen -W 'left both' -- "$cur")); return ;;
         --colour) COMPREPLY=($(compgen -W 'exact panel' -- "$cur")); return ;;
         --tone) COMPREPLY=($(compgen -W 'auto off' -- "$cur")); return ;;
@@ -73,7 +79,7 @@ _palimar_cli()
             COMPREPLY=($(compgen -W 'nominal measured' -- "$cur"))
             _palimar_cli_files "$cur"
             return ;;
-        --background|--host|--send|--photo-base|--seed|--photo-id|--every|--cycles|--max-ids|--max-download-mib)
+        --background|--host|--send|--photo-base|--seed|--photo-id|--every|--at|--quiet|--cycles|--max-ids|--max-download-mib)
             return ;;
     esac
 

@@ -53,7 +53,7 @@ TEST_P(CommandStart, UnknownOptionNamesTheCommandAndPointsToHelp)
     EXPECT_TRUE(ended.standardOutput.isEmpty()) << ended.standardOutput.toStdString();
 }
 
-INSTANTIATE_TEST_SUITE_P(Commands, CommandStart, testing::Values("convert", "send", "run"),
+INSTANTIATE_TEST_SUITE_P(Commands, CommandStart, testing::Values("convert", "send", "run", "status"),
                          [](const testing::TestParamInfo<const char *> &test) {
                              return std::string(test.param);
                          });

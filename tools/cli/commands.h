@@ -14,5 +14,6 @@ struct Command {
 int runConvert(int argc, char **argv);
 int runSend(int argc, char **argv);
 int runFrame(int argc, char **argv);
+int runStatus(int argc, char **argv);
 
 } // namespace cli

@@ -11,7 +11,8 @@ namespace {
 constexpr std::array kCommands{
     cli::Command{"convert", "turn a picture file into the panel's frame file", cli::runConvert},
     cli::Command{"send", "send a frame file to the panel's controller", cli::runSend},
-    cli::Command{"run", "keep the panel fresh with stock photos, unattended", cli::runFrame},
+    cli::Command{"run", "keep the panels fresh with stock photos or your own pictures", cli::runFrame},
+    cli::Command{"status", "what the picture frame last sent to each panel", cli::runStatus},
 };
 
 void printUsage(std::FILE *stream)

@@ -1,11 +1,17 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "photo_frame.h"
 
+#include "panel_sender.h"
+
 #include "colour/threshold_dither.h"
+#include "frame/schedule_text.h"
 #include "intake/panel_picture.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QTime>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace cli {
@@ -13,11 +19,17 @@ namespace cli {
 namespace {
 
 constexpr colour::Rgb kBackground{255, 255, 255};
+// Pictures of a folder that will not convert are passed over, this many at most in a
+// row, so one damaged file does not cost a refresh.
+constexpr int kFolderTries = 8;
+// The longest back-off wait when only times of day are set.
+constexpr std::chrono::milliseconds kLongestRetryByClock{3'600'000};
 
-QString describe(const device::RequestResult &result)
+std::chrono::milliseconds longestRetry(const frame::ScheduleRules &rules)
 {
-    return result.replied ? QStringLiteral("%1 %2").arg(result.statusCode).arg(result.resultText)
-                          : result.resultText;
+    if (rules.every)
+        return *rules.every;
+    return rules.at.empty() ? std::chrono::milliseconds(frame::kDefaultInterval) : kLongestRetryByClock;
 }
 
 } // namespace
@@ -29,9 +41,8 @@ void logLine(const QString &text)
     std::fflush(stderr);
 }
 
-PhotoFrame::PhotoFrame(const FrameOptions &options, QObject *parent)
-    : QObject(parent), m_options(options), m_link(*this), m_runMode({}, app::RunIntervals{.photoRepeat = options.every}),
-      m_counter(options.photoId)
+PhotoFrame::PhotoFrame(const FrameOptions &options, frame::Schedule schedule, QObject *parent)
+    : QObject(parent), m_options(options), m_schedule(std::move(schedule)), m_counter(options.photoId)
 {
     m_stepper.setPhotoBase(options.photoBase);
     m_stepper.setMaxIds(options.maxIds);
@@ -47,26 +58,38 @@ PhotoFrame::PhotoFrame(const FrameOptions &options, QObject *parent)
     connect(&m_stepper, &intake::PhotoStepper::photoFound, this, &PhotoFrame::handlePhotoFound);
     connect(&m_stepper, &intake::PhotoStepper::steppingFailed, this, &PhotoFrame::handleSteppingFailed);
 
-    connect(&m_link, &device::DeviceLink::erased, this, [](const device::RequestResult &result) {
-        logLine(QStringLiteral("erase: %1").arg(describe(result)));
-    });
-    connect(&m_link, &device::DeviceLink::uploaded, this, [](const device::RequestResult &result) {
-        logLine(QStringLiteral("upload: %1").arg(describe(result)));
-    });
-    connect(&m_link, &device::DeviceLink::uploadFailed, this,
-            [](const QString &message) { logLine(QStringLiteral("upload failed: %1").arg(message)); });
-    connect(&m_link, &device::DeviceLink::shown, this, [](const device::RequestResult &result) {
-        logLine(QStringLiteral("show: %1").arg(describe(result)));
-    });
-    connect(&m_link, &device::DeviceLink::chainFinished, this, &PhotoFrame::handleChainFinished);
+    if (!options.folder.isEmpty())
+        m_folder.emplace(options.folder, options.order, options.historyPath);
 
-    m_runMode.setRepeat(true);
-    connect(&m_runMode, &app::RunMode::photoStepDue, this, &PhotoFrame::handlePhotoStepDue);
+    for (const PanelAddress &address : options.panels) {
+        auto panel = std::make_unique<PanelSender>(address.name, address.host, m_data, options.showWithoutWhite,
+                                                   longestRetry(options.schedule), options.clock);
+        PanelSender *sender = panel.get();
+        connect(sender, &PanelSender::finished, this,
+                [this, sender](const QString &error) { handleSendFinished(*sender, error); });
+        connect(sender, &PanelSender::retryDue, this, [this, sender] { handleRetryDue(*sender); });
+        m_panels.push_back(std::move(panel));
+    }
+
+    m_due.setSingleShot(true);
+    connect(&m_due, &QTimer::timeout, this, &PhotoFrame::handleStepDue);
 }
+
+PhotoFrame::~PhotoFrame() = default;
 
 void PhotoFrame::start()
 {
-    handlePhotoStepDue();
+    // QSettings makes the settings folder only when it first writes there.
+    for (const QString &path : {m_options.statusPath, m_options.historyPath}) {
+        if (!path.isEmpty())
+            QDir().mkpath(QFileInfo(path).absolutePath());
+    }
+    restoreStatus();
+    if (m_folder) {
+        if (const conversion::Status restored = m_folder->restoreHistory(); !restored)
+            logLine(QString::fromStdString(restored.error().message));
+    }
+    armTimer(m_schedule.first(m_options.clock()));
 }
 
 void PhotoFrame::stop()
@@ -78,13 +101,59 @@ void PhotoFrame::stop()
     m_stepper.stop();
 }
 
-void PhotoFrame::handlePhotoStepDue()
+void PhotoFrame::armTimer(const QDateTime &due)
+{
+    const qint64 wait = std::max<qint64>(0, m_options.clock().msecsTo(due));
+    if (wait >= 1000)
+        logLine(QStringLiteral("next picture at %1 (in %2)")
+                    .arg(due.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
+                         frame::formatInterval(std::chrono::milliseconds(wait))));
+    m_due.start(std::chrono::milliseconds(wait));
+}
+
+void PhotoFrame::handleStepDue()
 {
     if (m_ended)
         return;
-    m_runMode.photoStepStarted();
-    if (!m_stepper.start(intake::PhotoStep::Current, m_counter))
-        m_runMode.photoStepFailed(); // cannot happen: steps never overlap
+    // A retry still sending would upload the new frame under the old one's name.
+    if (anyPanelBusy()) {
+        m_stepWaiting = true;
+        return;
+    }
+    m_stepWaiting = false;
+    if (m_folder) {
+        takeFolderPicture();
+        return;
+    }
+    m_stepper.start(intake::PhotoStep::Current, m_counter);
+}
+
+void PhotoFrame::takeFolderPicture()
+{
+    for (int tries = 0; tries < kFolderTries && !m_ended; ++tries) {
+        conversion::Result<QString> path = m_folder->next();
+        if (const conversion::Status saved = m_folder->saveHistory(); !saved)
+            logLine(QString::fromStdString(saved.error().message));
+        if (!path) {
+            logLine(QStringLiteral("folder %1: %2").arg(m_folder->folder(), QString::fromStdString(path.error().message)));
+            break;
+        }
+        const QString name = QDir(m_folder->folder()).relativeFilePath(*path);
+        logLine(QStringLiteral("picture %1: converting").arg(name));
+        const conversion::Status converted = convert(*path);
+        if (stopSignalFlag().load()) {
+            stop();
+            return;
+        }
+        if (converted) {
+            sendFrame(name);
+            return;
+        }
+        logLine(QStringLiteral("picture %1: cannot convert: %2, taking the next one")
+                    .arg(name, QString::fromStdString(converted.error().message)));
+    }
+    if (!m_ended)
+        armTimer(m_schedule.nextAfter(m_options.clock()));
 }
 
 void PhotoFrame::handlePhotoFound(const intake::PhotoFound &found)
@@ -97,17 +166,12 @@ void PhotoFrame::handlePhotoFound(const intake::PhotoFound &found)
     }
     if (!converted) {
         logLine(QStringLiteral("photo %1: cannot convert: %2").arg(found.id).arg(QString::fromStdString(converted.error().message)));
-        m_runMode.photoStepFailed();
         end(1);
         return;
     }
     setCounter(found.id + 1);
     logLine(QStringLiteral("next photo: %1").arg(intake::photoAddress(m_counter, m_options.photoBase)));
-    // The chain's requests run on after the step; the next tick waits for them.
-    m_runMode.setBusy(true);
-    m_manual = false;
-    m_runMode.photoStepSucceeded();
-    m_link.dxBarClearClick();
+    sendFrame(QStringLiteral("photo %1").arg(found.id));
 }
 
 void PhotoFrame::handleSteppingFailed(const QString &statusText)
@@ -115,29 +179,122 @@ void PhotoFrame::handleSteppingFailed(const QString &statusText)
     if (m_ended)
         return;
     logLine(statusText);
-    m_runMode.photoStepFailed();
     end(1);
 }
 
-void PhotoFrame::handleChainFinished()
+// The wait to the next picture runs from the end of the conversion, so the sends take
+// part of it.
+void PhotoFrame::sendFrame(const QString &picture)
+{
+    m_picture = picture;
+    m_digest = frame::frameDigest(m_data);
+    m_nextDue = m_schedule.nextAfter(m_options.clock());
+    for (const auto &panel : m_panels)
+        m_awaited.insert(panel.get());
+    for (const auto &panel : m_panels)
+        sendTo(*panel);
+}
+
+void PhotoFrame::sendTo(PanelSender &panel)
+{
+    if (m_sentFrames.alreadyShows(panel.name(), m_digest)) {
+        logLine(QStringLiteral("panel '%1' already shows %2, not sent again").arg(panel.name(), m_picture));
+        // Queued, so that a cycle's sends all start before any of them counts as done.
+        QMetaObject::invokeMethod(this, [this, sender = &panel] {
+            if (m_awaited.remove(sender) && m_awaited.isEmpty())
+                handleCycleDone();
+        }, Qt::QueuedConnection);
+        return;
+    }
+    panel.send();
+}
+
+// A retry refreshes the panel too, so none falls in the quiet hours: it waits for
+// their end.
+void PhotoFrame::handleRetryDue(PanelSender &panel)
+{
+    if (m_ended || m_digest.isEmpty() || panel.busy() || m_awaited.contains(&panel))
+        return;
+    const QDateTime now = m_options.clock();
+    const QDateTime quietEnds = m_schedule.first(now);
+    if (quietEnds > now) {
+        logLine(QStringLiteral("panel '%1': quiet hours, trying again at %2")
+                    .arg(panel.name(), quietEnds.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))));
+        panel.postponeRetry(std::chrono::milliseconds(now.msecsTo(quietEnds)));
+        return;
+    }
+    sendTo(panel);
+}
+
+void PhotoFrame::handleSendFinished(PanelSender &panel, const QString &error)
+{
+    if (m_ended)
+        return;
+    const QDateTime now = m_options.clock();
+    if (error.isEmpty()) {
+        m_sentFrames.remember(panel.name(), m_digest);
+        m_status.recordSent(panel.name(), panel.host(), m_picture, m_digest, now);
+    } else {
+        // A send that failed part-way may have erased the panel.
+        m_sentFrames.forget(panel.name());
+        m_status.recordFailure(panel.name(), panel.host(), error, now);
+    }
+    saveStatus();
+    if (m_awaited.remove(&panel) && m_awaited.isEmpty())
+        handleCycleDone();
+    else if (m_stepWaiting && !anyPanelBusy())
+        handleStepDue();
+}
+
+void PhotoFrame::handleCycleDone()
 {
     if (m_ended)
         return;
     ++m_delivered;
     if (m_options.cycles > 0 && m_delivered >= m_options.cycles) {
-        logLine(QStringLiteral("%1 photos delivered").arg(m_delivered));
+        logLine(QStringLiteral("%1 pictures delivered").arg(m_delivered));
         end(0);
         return;
     }
-    // The wait runs from the end of the conversion, so part of it has gone already.
-    const int remaining = m_runMode.TimerRun2().remainingTime();
-    logLine(remaining > 0 ? QStringLiteral("next download in %1 s").arg(remaining / 1000.0, 0, 'f', 1)
-                          : QStringLiteral("next download now"));
-    m_runMode.setBusy(false);
+    armTimer(m_nextDue);
 }
 
-// As the window's `imPaint`: the downloaded file fitted onto the canvas, reduced,
-// turned upright and packed into the frame.
+// The book keeps what earlier runs learnt of the panels still in use.
+void PhotoFrame::restoreStatus()
+{
+    if (m_options.statusPath.isEmpty() || !QFileInfo::exists(m_options.statusPath))
+        return;
+    conversion::Result<frame::StatusBook> earlier = frame::StatusBook::load(m_options.statusPath);
+    if (!earlier) {
+        logLine(QString::fromStdString(earlier.error().message) + QStringLiteral(", starting afresh"));
+        return;
+    }
+    for (const auto &panel : m_panels) {
+        const frame::PanelStatus *status = earlier->find(panel->name());
+        if (!status || status->host != panel->host())
+            continue;
+        if (status->failedAt.isValid())
+            m_status.recordFailure(status->panel, status->host, status->lastError, status->failedAt);
+        if (status->sentAt.isValid())
+            m_status.recordSent(status->panel, status->host, status->lastFrame, status->digest, status->sentAt);
+    }
+}
+
+void PhotoFrame::saveStatus()
+{
+    if (m_options.statusPath.isEmpty())
+        return;
+    if (const conversion::Status saved = m_status.save(m_options.statusPath); !saved)
+        logLine(QString::fromStdString(saved.error().message));
+}
+
+bool PhotoFrame::anyPanelBusy() const
+{
+    return std::any_of(m_panels.begin(), m_panels.end(), [](const auto &panel) { return panel->busy(); });
+}
+
+// As the window's `imPaint`: the picture fitted onto the canvas, reduced, turned
+// upright and packed into the frame.
 conversion::Status PhotoFrame::convert(const QString &path)
 {
     intake::LoadControl control;
@@ -165,17 +322,10 @@ void PhotoFrame::end(int exitCode)
         return;
     m_ended = true;
     m_stopping = true;
+    m_due.stop();
+    for (const auto &panel : m_panels)
+        panel->stop();
     emit finished(exitCode);
-}
-
-void PhotoFrame::setStatusText(const QString &text)
-{
-    logLine(text);
-}
-
-void PhotoFrame::ShowMessageF(const QString &text)
-{
-    logLine(text);
 }
 
 void PhotoFrame::statusChanged(std::string_view text)

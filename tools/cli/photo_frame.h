@@ -1,50 +1,74 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "app/run_mode/run_mode.h"
 #include "conversion/frame_buffer.h"
 #include "conversion/pipeline.h"
-#include "device/device_link.h"
+#include "frame/clock.h"
+#include "frame/folder_source.h"
+#include "frame/panel_status.h"
+#include "frame/schedule.h"
+#include "frame/sent_frames.h"
 #include "intake/photo_stepper.h"
 #include "stop_signals.h"
 
 #include <QObject>
+#include <QSet>
 #include <QString>
+#include <QTimer>
 
-#include <chrono>
+#include <memory>
+#include <optional>
+#include <vector>
 
 namespace cli {
 
+class PanelSender;
+
+// A panel as `palimar-cli run` names it in its log and status file.
+struct PanelAddress {
+    QString name;
+    QString host; // the controller's base address
+};
+
 // What `palimar-cli run` was asked to do.
 struct FrameOptions {
-    QString host;                  // the controller's base address
+    std::vector<PanelAddress> panels; // at least one; each gets every frame
     QString photoBase;             // a value intake::checkedPhotoBase() accepted
     qint64 photoId = 0;            // the first photo to look at
-    std::chrono::milliseconds every{60'000};
-    int cycles = 0;                // photos to deliver before ending; 0: no end
+    QString folder;                // your own pictures instead of stock photos, when set
+    frame::FolderOrder order = frame::FolderOrder::Shuffle;
+    QString historyPath;           // the folder source's history file
+    QString statusPath;            // where the panels' status is written; empty: nowhere
+    frame::ScheduleRules schedule;
+    int cycles = 0;                // pictures to deliver before ending; 0: no end
     int maxIds = intake::PhotoStepper::kDefaultMaxIds;
     conversion::Reductions reductions{false, true, false, false};
     bool crop = true;
     bool showWithoutWhite = true;  // show through /view2, as the window's default
     QString downloadPath = QString::fromLatin1(intake::PictureDownload::kDefaultFileName);
     qint64 maxDownloadBytes = intake::PictureDownload::kDefaultMaxBytes;
+    frame::Clock clock = frame::systemClock();
 };
 
-// The stock-photo cycle without a window: download the photo of the current id
-// (trying the next ids while downloads fail, up to maxIds), convert it as the window's
-// `imPaint` does, step the id, send the frame through erase, upload and show, and
-// `every` after the end of the conversion start again. Each line of what happens goes
-// to stderr. Ends with finished(): 0 after `cycles` photos or stop() (a stop signal
-// during a conversion ends it too), 1 when a step failed (no photo within maxIds ids,
-// a file that cannot be written or converted).
-class PhotoFrame : public QObject, private device::DeviceHost, private conversion::ConversionObserver {
+// The picture-frame cycle without a window: take the next picture (the stock photo of
+// the current id, trying the next ids while downloads fail, up to maxIds; or the next
+// picture of the folder), convert it as the window's `imPaint` does, send the frame
+// through erase, upload and show to every panel at once, and when the schedule says so
+// start again. A panel that already shows the very same frame is left alone; one that
+// does not answer is tried again after a back-off wait while the others go on. Each
+// line of what happens goes to stderr, the panels' status to a small file. Ends with
+// finished(): 0 after `cycles` pictures or stop() (a stop signal during a conversion
+// ends it too), 1 when a stock-photo step failed (no photo within maxIds ids, a file
+// that cannot be written or converted).
+class PhotoFrame : public QObject, private conversion::ConversionObserver {
     Q_OBJECT
 public:
-    explicit PhotoFrame(const FrameOptions &options, QObject *parent = nullptr);
+    PhotoFrame(const FrameOptions &options, frame::Schedule schedule, QObject *parent = nullptr);
+    ~PhotoFrame() override;
 
-    // Runs the first step at once.
+    // Runs the first step as the schedule says: at once unless in quiet hours.
     void start();
-    // Ends at once: a download under way is dropped, the controller gets nothing more.
+    // Ends at once: a download under way is dropped, the controllers get nothing more.
     void stop();
 
     qint64 counter() const { return m_counter; }
@@ -55,23 +79,22 @@ signals:
     void finished(int exitCode);
 
 private:
-    void handlePhotoStepDue();
+    void handleStepDue();
+    void takeFolderPicture();
     void handlePhotoFound(const intake::PhotoFound &found);
     void handleSteppingFailed(const QString &statusText);
-    void handleChainFinished();
+    void sendFrame(const QString &picture);
+    void sendTo(PanelSender &panel);
+    void handleRetryDue(PanelSender &panel);
+    void handleSendFinished(PanelSender &panel, const QString &error);
+    void handleCycleDone();
+    void armTimer(const QDateTime &due);
+    void restoreStatus();
+    void saveStatus();
+    [[nodiscard]] bool anyPanelBusy() const;
     [[nodiscard]] conversion::Status convert(const QString &path);
     void setCounter(qint64 counter);
     void end(int exitCode);
-
-    // device::DeviceHost
-    QString hostText() const override { return m_options.host; }
-    bool stopRequested() const override { return m_stopping || stopSignalFlag().load(); }
-    bool manualMode() const override { return m_manual; }
-    void setManualMode(bool manual) override { m_manual = manual; }
-    bool showWithoutWhite() const override { return m_options.showWithoutWhite; }
-    const conversion::FrameBuffer &frame() const override { return m_data; }
-    void setStatusText(const QString &text) override;
-    void ShowMessageF(const QString &text) override;
 
     // conversion::ConversionObserver: a stop signal ends the conversion at the next row,
     // although the event loop that would report it is not running meanwhile.
@@ -79,13 +102,21 @@ private:
     bool stopRequested() override { return m_stopping || stopSignalFlag().load(); }
 
     FrameOptions m_options;
+    frame::Schedule m_schedule;
     intake::PhotoStepper m_stepper;
-    device::DeviceLink m_link;
-    app::RunMode m_runMode;
+    std::optional<frame::FolderSource> m_folder;
+    std::vector<std::unique_ptr<PanelSender>> m_panels;
+    frame::SentFrames m_sentFrames;
+    frame::StatusBook m_status;
+    QTimer m_due;
     conversion::FrameBuffer m_data;
+    QString m_picture;           // the name of the picture m_data was made of
+    QByteArray m_digest;         // frameDigest() of m_data
+    QSet<PanelSender *> m_awaited; // the panels this cycle's frame still goes to
+    QDateTime m_nextDue;
+    bool m_stepWaiting = false;  // a step fell due while a panel was still busy
     qint64 m_counter = 0;
     int m_delivered = 0;
-    bool m_manual = true;
     bool m_stopping = false;
     bool m_ended = false;
 };

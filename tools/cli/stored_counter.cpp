@@ -3,6 +3,8 @@
 
 #include "intake/photo_source.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QSettings>
 
 namespace cli {
@@ -33,6 +35,11 @@ void saveStoredPhotoId(qint64 counter)
     QSettings settings = windowSettings();
     settings.setValue(QLatin1String(intake::kStoredPhotoIdName), intake::storedPhotoId(counter));
     settings.sync();
+}
+
+QString frameStatePath(const QString &fileName)
+{
+    return QDir(QFileInfo(windowSettings().fileName()).absolutePath()).filePath(fileName);
 }
 
 } // namespace cli

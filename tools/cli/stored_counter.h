@@ -20,4 +20,10 @@ struct StoredCounter {
 // Stores the counter's low 32 bits.
 void saveStoredPhotoId(qint64 counter);
 
+// The file `palimar-cli run` writes its panels' status to and `palimar-cli status` reads.
+inline constexpr const char *kFrameStatusFileName = "palimar-frame-status.json";
+
+// A file of the frame's own beside the window's settings file ("~/.config/Vorlund/").
+[[nodiscard]] QString frameStatePath(const QString &fileName);
+
 } // namespace cli
