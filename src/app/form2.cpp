@@ -23,6 +23,10 @@
 namespace app {
 namespace {
 
+// How long closing waits for the browser engine to let its browser go; after that the
+// window closes without it, so the process never lingers hidden.
+constexpr int kBrowserCloseTimeoutMs = 5000;
+
 void showModalMessage(QWidget *parent, const QString &text)
 {
     QMessageBox::information(parent, QApplication::applicationDisplayName(), text);
@@ -136,6 +140,9 @@ void TForm2::closeEvent(QCloseEvent *event)
     bool CanClose = true;
     FormCloseQuery(CanClose);
     event->setAccepted(CanClose);
+    // The window is hidden by now, so Qt's "last window closed" never fires for it.
+    if (CanClose)
+        emit closed();
 }
 
 void TForm2::FormCloseQuery(bool &CanClose)
@@ -155,6 +162,10 @@ void TForm2::FormCloseQuery(bool &CanClose)
 void TForm2::closeBrowser()
 {
     Timer2->stop();
+    m_browserCloseWatch = new QTimer(this);
+    m_browserCloseWatch->setSingleShot(true);
+    connect(m_browserCloseWatch, &QTimer::timeout, this, &TForm2::handleBrowserCloseOverdue);
+    m_browserCloseWatch->start(kBrowserCloseTimeoutMs);
     if (QWebEngineView *view = browser()) {
         connect(view, &QObject::destroyed, this, &TForm2::Chromium1BeforeClose,
                 Qt::QueuedConnection);
@@ -167,8 +178,18 @@ void TForm2::closeBrowser()
 
 void TForm2::Chromium1BeforeClose()
 {
+    if (FCanClose)
+        return;
+    m_browserCloseWatch->stop();
     FCanClose = true;
     QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+}
+
+void TForm2::handleBrowserCloseOverdue()
+{
+    qWarning("palimar: the browser did not close within %d ms; closing without it",
+             kBrowserCloseTimeoutMs);
+    Chromium1BeforeClose();
 }
 
 void TForm2::dxBarButton1Click()

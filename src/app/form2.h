@@ -112,6 +112,8 @@ public:
 signals:
     void conversionFinished(conversion::Entry entry, bool succeeded);
     void settingsSaved();
+    // The close handshake has ended and the window has closed: the application may end.
+    void closed();
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -136,6 +138,7 @@ private:
     void Timer2Timer();
     void Chromium1AfterCreated();
     void Chromium1BeforeClose();
+    void handleBrowserCloseOverdue();
     void runBackgroundScript();
     void closeBrowser();
 
@@ -249,6 +252,8 @@ private:
     QTimer *TimerRun = nullptr;
     QTimer *TimUpdateRun = nullptr;
     QTimer *TimerRun2 = nullptr;
+    // Grants closing when the browser has not gone after kBrowserCloseTimeoutMs.
+    QTimer *m_browserCloseWatch = nullptr;
 };
 
 } // namespace app

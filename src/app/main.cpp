@@ -38,6 +38,8 @@ int main(int argc, char *argv[])
 
     app::TForm2 Form2;
     app::watchStartup(Form2);
+    QObject::connect(&Form2, &app::TForm2::closed, &application, &QCoreApplication::quit,
+                     Qt::QueuedConnection);
     Form2.show();
     return application.exec();
 }
