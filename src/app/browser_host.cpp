@@ -4,6 +4,9 @@
 #include "dark_style.h"
 
 #include <QMetaObject>
+#include <QUrl>
+
+#include <utility>
 #include <QWebEngineView>
 
 namespace app {
@@ -43,9 +46,30 @@ bool BrowserHost::createBrowser()
     m_browser = m_factory(this);
     if (!m_browser)
         return false;
+    // The first page, so scripts that fill the page have a document to work on.
+    connect(m_browser, &QWebEngineView::loadFinished, this, &BrowserHost::handleFirstPageLoaded,
+            Qt::SingleShotConnection);
+    m_browser->load(QUrl(QStringLiteral("about:blank")));
     m_browser->show();
     QMetaObject::invokeMethod(this, &BrowserHost::browserCreated, Qt::QueuedConnection);
     return true;
+}
+
+void BrowserHost::runScript(const QString &script)
+{
+    if (!m_browser)
+        return;
+    if (m_firstPageLoaded)
+        m_browser->page()->runJavaScript(script);
+    else
+        m_waitingScripts << script;
+}
+
+void BrowserHost::handleFirstPageLoaded()
+{
+    m_firstPageLoaded = true;
+    for (const QString &script : std::exchange(m_waitingScripts, {}))
+        m_browser->page()->runJavaScript(script);
 }
 
 void BrowserHost::updateSize()

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QPointer>
+#include <QStringList>
 #include <QWebEngineView>
 #include <QWebEnginePage>
 #include <QWidget>
@@ -35,10 +36,17 @@ public:
 
     void setViewFactory(ViewFactory factory) { m_factory = std::move(factory); }
 
-    // Asks for the browser; true when it exists after the call. Success posts
+    // Asks for the browser; true when it exists after the call. A new browser starts
+    // loading its first page, "about:blank". Success posts
     // browserCreated() to the event loop, as the engine's after-created event does.
     bool createBrowser();
     QWebEngineView *browser() const { return m_browser; }
+
+    // Runs `script` in the browser's page: at once when its first page has loaded,
+    // else as soon as it has (a script run on a page still loading would be lost).
+    // Does nothing without a browser.
+    void runScript(const QString &script);
+    bool firstPageLoaded() const { return m_firstPageLoaded; }
 
     // `UpdateSize`: fits the browser to this control.
     void updateSize();
@@ -50,8 +58,12 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    void handleFirstPageLoaded();
+
     ViewFactory m_factory;
     QPointer<QWebEngineView> m_browser;
+    bool m_firstPageLoaded = false;
+    QStringList m_waitingScripts;
 };
 
 } // namespace app

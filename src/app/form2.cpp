@@ -102,7 +102,7 @@ void TForm2::Chromium1AfterCreated()
 
 void TForm2::runBackgroundScript()
 {
-    browser()->page()->runJavaScript(QString::fromUtf8(kBackgroundScript));
+    CEFWindowParent1->runScript(QString::fromUtf8(kBackgroundScript));
 }
 
 bool TForm2::eventFilter(QObject *watched, QEvent *event)

@@ -202,8 +202,8 @@ void TForm2::LoadImageFromDisk(const QString &AImagePath)
         m_messageBox(this, QString::fromStdString(script.error().message));
         return;
     }
-    if (QWebEngineView *view = browser())
-        view->page()->runJavaScript(*script);
+    if (CEFWindowParent1)
+        CEFWindowParent1->runScript(*script);
 }
 
 } // namespace app

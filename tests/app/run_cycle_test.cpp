@@ -202,6 +202,7 @@ private slots:
         window.form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window.form));
         QTRY_VERIFY_WITH_TIMEOUT(window.form.browser() != nullptr, kCycleTimeoutMs);
+        QTRY_VERIFY_WITH_TIMEOUT(window.form.browserHost()->firstPageLoaded(), kCycleTimeoutMs);
         sendTo(window.form, panel);
         child<QCheckBox>(window.form, "cxBar60s")->setChecked(false);
         QSignalSpy loaded(window.form.browser(), &QWebEngineView::loadFinished);
