@@ -110,10 +110,8 @@ bool TForm2::eventFilter(QObject *watched, QEvent *event)
     if (event->type() == QEvent::KeyPress
         && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) {
         auto *widget = qobject_cast<QWidget *>(watched);
-        if (widget && widget->window() == this) {
-            flstop = true;
-            m_photos.stop();
-        }
+        if (widget && widget->window() == this)
+            handleEscape();
     }
     if (watched == Image1) {
         switch (event->type()) {
@@ -243,8 +241,7 @@ QString TForm2::statusText() const
 
 void TForm2::setStatusText(const QString &text)
 {
-    m_statusLine->setText(text);
-    m_statusLine->repaint();
+    showOutcome(Outcome::Working, text);
 }
 
 void TForm2::setLogText(const QString &text)

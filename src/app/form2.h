@@ -9,6 +9,7 @@
 
 #include <QMainWindow>
 #include <QPoint>
+#include <QTime>
 #include <QPointer>
 #include <QUrl>
 
@@ -93,8 +94,17 @@ public:
     void setPhotoId(qint64 id) { imcnt = id; }
     void setLogText(const QString &text);
     QString statusText() const;
-    // Writes the status line and lets it paint at once.
+    // Writes the status line (in its ordinary colour) and lets it paint at once.
     void setStatusText(const QString &text) override;
+
+    // How the last chain of work ended, as the status line shows it until the next
+    // action: Working while one is under way or before any has ended.
+    enum class Outcome { Working, Done, Failed, Stopped };
+    Outcome outcome() const { return m_outcome; }
+    // The status line's text colour for each outcome.
+    static QColor outcomeColour(Outcome outcome);
+    // The clock of the success texts ("Показано на панели 12:03"); tests set their own.
+    void setClock(std::function<QTime()> clock) { m_clock = std::move(clock); }
 
     // --- Settings.
     void LoadFromRegistry();
@@ -169,6 +179,16 @@ private:
     void handleProgress(int position, int maximum);
     void reportFailure(conversion::Entry entry, const QString &message);
 
+    // Chains of work and how each ended (form2_feedback.cpp).
+    void connectFeedback();
+    void connectDeviceFeedback();
+    void beginAction();
+    void handleEscape();
+    void noteDeviceFailure(const QString &what, const device::RequestResult &result);
+    void handleChainFinished();
+    void showOutcome(Outcome outcome, const QString &text);
+    QString timeNow() const;
+
     void Image1MouseDown(Qt::MouseButton button, QPoint pointer);
     void Image1MouseMove(QPoint pointer);
     void Image1MouseUp(Qt::MouseButton button);
@@ -186,6 +206,13 @@ private:
     bool flmanual = true;
     qint64 imcnt = 0;
     bool m_shown = false;
+    Outcome m_outcome = Outcome::Working;
+    // The first failure of the chain under way; empty while all went well.
+    QString m_chainFailure;
+    // The last device command of the chain that ended well ("" when none did).
+    enum class DeviceStep { None, Uploaded, Shown };
+    DeviceStep m_deviceStep = DeviceStep::None;
+    std::function<QTime()> m_clock = [] { return QTime::currentTime(); };
 
     FileChooser m_chooseFile;
     MessageBox m_messageBox;

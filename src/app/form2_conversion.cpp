@@ -123,6 +123,7 @@ ConversionRequest TForm2::requestFromControls(conversion::Entry entry) const
 
 void TForm2::startConversion(ConversionRequest request)
 {
+    beginAction();
     m_job->start(std::move(request));
     updateRunModeBusy();
 }
@@ -149,10 +150,17 @@ void TForm2::handleConversionFinished()
         cxLog->setPlainText(QString::fromStdString(result.listing));
     }
     ButUpl->setEnabled(true);
-    if (!flmanual)
-        dxBarClear->trigger();
+    // Only a whole new frame goes to the panel: after a failed or stopped run the
+    // panel keeps what it shows.
+    const bool stopped = flstop || (outcome.result && outcome.result->stopped);
     if (!outcome.error.isEmpty())
         reportFailure(outcome.entry, outcome.error);
+    else if (stopped)
+        showOutcome(Outcome::Stopped, tr("Остановлено"));
+    else if (!flmanual)
+        dxBarClear->trigger();
+    else
+        showOutcome(Outcome::Done, tr("Преобразовано %1").arg(timeNow()));
     emit conversionFinished(outcome.entry, outcome.error.isEmpty());
     updateRunModeBusy();
 }
@@ -161,8 +169,8 @@ void TForm2::handleConversionFinished()
 // own entries a message box as well (the picture sources handle imPaint's failures).
 void TForm2::reportFailure(conversion::Entry entry, const QString &message)
 {
-    setStatusText(message);
-    cxLog->setPlainText(message);
+    cxLog->clear();
+    showOutcome(Outcome::Failed, message);
     if (entry != conversion::Entry::Named)
         m_messageBox(this, message);
 }

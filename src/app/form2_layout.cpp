@@ -133,7 +133,9 @@ void TForm2::createControls()
     setCentralWidget(centreAndColumn);
     createStatusBar();
     createTimers();
+    connectFeedback();
     connectDeviceLink();
+    connectDeviceFeedback();
     connectSources();
 }
 

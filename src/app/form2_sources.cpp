@@ -106,6 +106,7 @@ void TForm2::startPhotoCommand(intake::PhotoStep step)
     if (refusePhotoCommand() || (converts && refuseWhileRunning()))
         return;
     flstop = false;
+    beginAction();
     m_photoCommand = step;
     if (converts)
         m_runMode->photoStepStarted();
@@ -182,6 +183,7 @@ void TForm2::vistrel1Click()
         return;
     }
     flstop = false;
+    beginAction();
     if (QWebEngineView *view = browser())
         view->load(m_streetViewAddress);
     m_runMode->streetStepStarted();
