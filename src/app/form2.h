@@ -26,12 +26,14 @@ class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
 class QSplitter;
+class QTabWidget;
 class QTimer;
 class QToolBar;
 
 namespace app {
 
 class ColourComboBox;
+class PanelView;
 class ConversionJob;
 class PictureBox;
 class RunMode;
@@ -171,6 +173,9 @@ private:
     void handlePhotoConverted(conversion::Entry entry, bool succeeded);
     void showFoundInPreview(const intake::PhotoFound &found);
     void updateRunModeBusy();
+    // The centre shows the browser (web sources) or the panel view (conversions).
+    void showBrowserTab();
+    void showPanelTab();
 
     bool refuseWhileRunning();
     ConversionRequest requestFromControls(conversion::Entry entry) const;
@@ -269,7 +274,9 @@ private:
     PictureBox *Image2 = nullptr;
     PictureBox *Image3 = nullptr;
     // Centre.
+    QTabWidget *m_centreTabs = nullptr;
     QPointer<BrowserHost> CEFWindowParent1;
+    PanelView *m_panelView = nullptr;
     QPlainTextEdit *cxLog = nullptr;
     QCheckBox *cxCBnotText = nullptr;
     // Status bar.

@@ -8,6 +8,7 @@
 #include "conversion_job.h"
 #include "image_bridge.h"
 #include "intake/snapshot_trim.h"
+#include "panel_view.h"
 #include "picture_box.h"
 
 #include <QAction>
@@ -15,6 +16,7 @@
 #include <QFileDialog>
 #include <QPlainTextEdit>
 #include <QProgressBar>
+#include <QTabWidget>
 #include <QWebEngineView>
 
 namespace app {
@@ -148,6 +150,10 @@ void TForm2::handleConversionFinished()
         Image3->setPicture(copyToQImage(conversion::halfView(result, conversion::Half::Right)));
         Image1->setPicture(toQImage(std::move(result.upright)));
         cxLog->setPlainText(QString::fromStdString(result.listing));
+        // From the very bytes that are sent.
+        m_panelView->showFrame(Data, outcome.landscape);
+        if (outcome.entry != conversion::Entry::Named)
+            showPanelTab();
     }
     ButUpl->setEnabled(true);
     // Only a whole new frame goes to the panel: after a failed or stopped run the
@@ -173,6 +179,17 @@ void TForm2::reportFailure(conversion::Entry entry, const QString &message)
     showOutcome(Outcome::Failed, message);
     if (entry != conversion::Entry::Named)
         m_messageBox(this, message);
+}
+
+void TForm2::showBrowserTab()
+{
+    if (CEFWindowParent1)
+        m_centreTabs->setCurrentWidget(CEFWindowParent1);
+}
+
+void TForm2::showPanelTab()
+{
+    m_centreTabs->setCurrentWidget(m_panelView);
 }
 
 } // namespace app

@@ -7,6 +7,7 @@
 #include "dark_style.h"
 #include "intake/photo_source.h"
 #include "intake/street_view.h"
+#include "panel_view.h"
 #include "picture_box.h"
 #include "run_mode/run_mode.h"
 #include "settings.h"
@@ -24,6 +25,7 @@
 #include <QPushButton>
 #include <QSplitter>
 #include <QStatusBar>
+#include <QTabWidget>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -236,9 +238,15 @@ QWidget *TForm2::createCentre()
     QWidget *centre = panel("cxPageControl1", this);
     QSplitter *browserAndLog = fillWithSplitter(centre, "cxSplitter4", Qt::Vertical);
 
-    CEFWindowParent1 = named(new BrowserHost(browserAndLog), "CEFWindowParent1");
+    // The browser and, beside it, the panel view of the last frame.
+    m_centreTabs = named(new QTabWidget(browserAndLog), "centreTabs");
+    m_centreTabs->setDocumentMode(true);
+    CEFWindowParent1 = named(new BrowserHost(m_centreTabs), "CEFWindowParent1");
     connect(CEFWindowParent1, &BrowserHost::browserCreated, this, &TForm2::Chromium1AfterCreated);
-    browserAndLog->addWidget(CEFWindowParent1);
+    m_centreTabs->addTab(CEFWindowParent1, tr("Браузер"));
+    m_panelView = named(new PanelView(m_centreTabs), "panelView");
+    m_centreTabs->addTab(m_panelView, tr("Панель"));
+    browserAndLog->addWidget(m_centreTabs);
 
     QWidget *logStrip = panel("Panel5", browserAndLog);
     auto *logLayout = new QHBoxLayout(logStrip);

@@ -107,6 +107,7 @@ void TForm2::startPhotoCommand(intake::PhotoStep step)
         return;
     flstop = false;
     beginAction();
+    showBrowserTab();
     m_photoCommand = step;
     if (converts)
         m_runMode->photoStepStarted();
@@ -184,6 +185,7 @@ void TForm2::vistrel1Click()
     }
     flstop = false;
     beginAction();
+    showBrowserTab();
     if (QWebEngineView *view = browser())
         view->load(m_streetViewAddress);
     m_runMode->streetStepStarted();

@@ -199,6 +199,8 @@ private slots:
         QVERIFY(page.listening());
         QuietWindow window;
         window.form.browserHost()->setViewFactory([](QWidget *parent) { return new QWebEngineView(parent); });
+        // Room for both halves of the page after the snapshot's trim.
+        window.form.resize(985, 700);
         window.form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window.form));
         QTRY_VERIFY_WITH_TIMEOUT(window.form.browser() != nullptr, kCycleTimeoutMs);
