@@ -31,6 +31,27 @@ QWebEnginePage *RefusingPage::createWindow(WebWindowType)
     return nullptr;
 }
 
+void RefusingPage::javaScriptAlert(const QUrl &securityOrigin, const QString &msg)
+{
+    qInfo("palimar: refused a page's alert() from %s: %s", qPrintable(securityOrigin.toString()),
+          qPrintable(msg));
+}
+
+bool RefusingPage::javaScriptConfirm(const QUrl &securityOrigin, const QString &msg)
+{
+    qInfo("palimar: refused a page's confirm() from %s: %s", qPrintable(securityOrigin.toString()),
+          qPrintable(msg));
+    return false;
+}
+
+bool RefusingPage::javaScriptPrompt(const QUrl &securityOrigin, const QString &msg,
+                                    const QString &, QString *)
+{
+    qInfo("palimar: refused a page's prompt() from %s: %s", qPrintable(securityOrigin.toString()),
+          qPrintable(msg));
+    return false;
+}
+
 BrowserHost::BrowserHost(QWidget *parent) : QWidget(parent), m_factory(makeView)
 {
     QPalette colours = palette();
@@ -46,6 +67,8 @@ bool BrowserHost::createBrowser()
     m_browser = m_factory(this);
     if (!m_browser)
         return false;
+    // A picture dropped on the browser goes to the window, which converts it.
+    m_browser->setAcceptDrops(false);
     // The first page, so scripts that fill the page have a document to work on.
     connect(m_browser, &QWebEngineView::loadFinished, this, &BrowserHost::handleFirstPageLoaded,
             Qt::SingleShotConnection);

@@ -12,7 +12,10 @@
 namespace app {
 
 // The browser's page: refuses every new window, tab or popup a page asks for
-// (`Chromium1BeforePopup`), so no page ever opens a second window.
+// (`Chromium1BeforePopup`), so no page ever opens a second window; and a page's
+// alert(), confirm() and prompt() open no modal dialog over the window (they are
+// logged, confirm and prompt answer as if cancelled), which would stall the
+// unattended cycle until somebody clicks it away.
 class RefusingPage : public QWebEnginePage {
     Q_OBJECT
 public:
@@ -20,6 +23,10 @@ public:
 
 protected:
     QWebEnginePage *createWindow(WebWindowType type) override;
+    void javaScriptAlert(const QUrl &securityOrigin, const QString &msg) override;
+    bool javaScriptConfirm(const QUrl &securityOrigin, const QString &msg) override;
+    bool javaScriptPrompt(const QUrl &securityOrigin, const QString &msg, const QString &defaultValue,
+                          QString *result) override;
 };
 
 // `CEFWindowParent1`: the control that hosts the embedded browser (`Chromium1`) and

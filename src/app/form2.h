@@ -51,7 +51,7 @@ public:
     using MessageBox = std::function<void(QWidget *parent, const QString &text)>;
 
     // The status text when an entry is refused because a conversion is under way.
-    static constexpr const char *kBusyStatus = "Преобразование уже идёт";
+    static constexpr const char *kBusyStatus = QT_TRANSLATE_NOOP("app::TForm2", "Преобразование уже идёт");
     // The browser's background script, run once the browser exists at first showing.
     static constexpr const char *kBackgroundScript =
         "document.body.style.backgroundColor = \"#585858\";"
@@ -70,6 +70,11 @@ public:
     // --- The three conversion entries. Each refuses to start, with kBusyStatus on the
     // status line, while a run is under way; conversionFinished() reports every run.
     void N4Click();
+    // Converts a picture file as "Открыть из файла" does once the file is chosen
+    // (dropped on the window, named on the command line).
+    void openPictureFile(const QString &fileName);
+    // Whether the file's extension is one of the pictures the window reads.
+    static bool acceptsPictureFile(const QString &fileName);
     // Converts the picture file `fn` (relative to the current directory); false when
     // refused because another run is under way.
     bool imPaint(const QString &fn);
@@ -129,6 +134,8 @@ signals:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -178,6 +185,7 @@ private:
     void showPanelTab();
 
     bool refuseWhileRunning();
+    void convertPictureFile(const QString &fileName);
     ConversionRequest requestFromControls(conversion::Entry entry) const;
     void startConversion(ConversionRequest request);
     void handleConversionFinished();
@@ -193,6 +201,7 @@ private:
     void handleChainFinished();
     void showOutcome(Outcome outcome, const QString &text);
     QString timeNow() const;
+    static QString inWindowWords(const QString &text);
 
     void Image1MouseDown(Qt::MouseButton button, QPoint pointer);
     void Image1MouseMove(QPoint pointer);
@@ -220,6 +229,7 @@ private:
     std::function<QTime()> m_clock = [] { return QTime::currentTime(); };
 
     FileChooser m_chooseFile;
+    QString m_lastFolder; // where the file dialog opens
     MessageBox m_messageBox;
     ConversionJob *m_job = nullptr;
     device::DeviceLink *m_deviceLink = nullptr;

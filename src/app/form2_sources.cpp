@@ -19,7 +19,7 @@
 namespace app {
 namespace {
 
-constexpr const char *kPhotoBusyStatus = "Загрузка фото уже идёт";
+constexpr const char *kPhotoBusyStatus = QT_TRANSLATE_NOOP("app::TForm2", "Загрузка фото уже идёт");
 
 } // namespace
 
@@ -92,7 +92,7 @@ bool TForm2::refusePhotoCommand()
         return true;
     }
     if (m_photos.running()) {
-        setStatusText(QString::fromUtf8(kPhotoBusyStatus));
+        setStatusText(tr(kPhotoBusyStatus));
         return true;
     }
     return false;

@@ -26,10 +26,41 @@ QString wrongKindText(const char *name)
 
 } // namespace
 
+namespace {
+
+// An http or https address with a host, from the environment variable `name`.
+conversion::Result<QUrl> webAddressFrom(const char *name, const QString &text)
+{
+    const QUrl address(text, QUrl::StrictMode);
+    if (!address.isValid() || (address.scheme() != u"http" && address.scheme() != u"https")
+        || address.host().isEmpty()) {
+        return conversion::Error{QStringLiteral("%1: «%2» не адрес http или https")
+                                     .arg(QLatin1String(name), text)
+                                     .toStdString()};
+    }
+    return address;
+}
+
+} // namespace
+
 QString Settings::defaultHost()
 {
     const QString fromEnvironment = qEnvironmentVariable(kDefaultHostVariable);
-    return fromEnvironment.isEmpty() ? QString::fromLatin1(kFactoryHost) : fromEnvironment;
+    if (fromEnvironment.isEmpty() || !webAddressFrom(kDefaultHostVariable, fromEnvironment))
+        return QString::fromLatin1(kFactoryHost);
+    return fromEnvironment;
+}
+
+QString Settings::defaultHostProblem()
+{
+    const QString fromEnvironment = qEnvironmentVariable(kDefaultHostVariable);
+    if (fromEnvironment.isEmpty())
+        return {};
+    const conversion::Result<QUrl> address = webAddressFrom(kDefaultHostVariable, fromEnvironment);
+    if (address)
+        return {};
+    return QString::fromStdString(address.error().message) + QStringLiteral(", взят ")
+           + QLatin1String(kFactoryHost);
 }
 
 conversion::Result<QUrl> Settings::streetViewAddress()
@@ -37,19 +68,12 @@ conversion::Result<QUrl> Settings::streetViewAddress()
     const QString fromEnvironment = qEnvironmentVariable(kStreetViewVariable);
     if (fromEnvironment.isEmpty())
         return QUrl(QString::fromLatin1(intake::kDefaultStreetViewAddress));
-    const QUrl address(fromEnvironment, QUrl::StrictMode);
-    if (!address.isValid() || (address.scheme() != u"http" && address.scheme() != u"https")
-        || address.host().isEmpty()) {
-        return conversion::Error{QStringLiteral("%1: «%2» не адрес http или https")
-                                     .arg(QLatin1String(kStreetViewVariable), fromEnvironment)
-                                     .toStdString()};
-    }
-    return address;
+    return webAddressFrom(kStreetViewVariable, fromEnvironment);
 }
 
 QStringList Settings::LoadFromRegistry()
 {
-    QSettings store;
+    QSettings store{QLatin1String(kOrganisation), QLatin1String(kApplication)};
     QStringList problems;
     for (const Definition &definition : kDefinitions) {
         if (!store.contains(QLatin1String(definition.name)))
@@ -73,7 +97,7 @@ QStringList Settings::LoadFromRegistry()
 
 void Settings::SaveToRegistry() const
 {
-    QSettings store;
+    QSettings store{QLatin1String(kOrganisation), QLatin1String(kApplication)};
     for (const Definition &definition : kDefinitions) {
         const QString name = QLatin1String(definition.name);
         if (definition.key == Key::Host)

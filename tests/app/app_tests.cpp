@@ -56,7 +56,7 @@ int main(int argc, char *argv[])
                      apptest::runWindowTests, apptest::runConversionTests,
                      apptest::runBrowserTests, apptest::runPhotoSourceTests,
                      apptest::runRunCycleTests, apptest::runFeedbackTests,
-                     apptest::runPanelViewTests})
+                     apptest::runPanelViewTests, apptest::runOperatorTests})
         failures += run(argc, argv);
     return failures == 0 ? EXIT_SUCCESS : EXIT_FAILURE;
 }
