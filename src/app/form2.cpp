@@ -242,6 +242,8 @@ void TForm2::LoadFromRegistry()
     settings.imcnt = imcnt;
     QStringList problems = settings.LoadFromRegistry();
     edHost->setText(settings.edHost);
+    // A long address shows its beginning, the scheme, not its end.
+    edHost->setCursorPosition(0);
     imcnt = settings.imcnt;
     if (const QString hostProblem = Settings::defaultHostProblem(); !hostProblem.isEmpty())
         problems.prepend(hostProblem);
