@@ -12,7 +12,7 @@ packages=(
   qt6-image-formats-plugins qt6-qpa-plugins libgl-dev
   libjpeg62-turbo-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  python3 xvfb xauth fonts-dejavu-core time xdotool imagemagick
+  python3 xvfb xauth fonts-dejavu-core time xdotool imagemagick x11-utils
 )
 
 missing=()

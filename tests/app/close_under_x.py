@@ -6,7 +6,8 @@ Starts a private Xvfb, starts `palimar` on it with a fresh settings folder, wait
 its visible top-level window, checks that the window's WM_PROTOCOLS holds
 WM_DELETE_WINDOW, sends that ClientMessage (what the close button and Alt+F4 make a
 window manager send) and expects the process to exit with status 0 within a few
-seconds, its browser helper processes gone with it and the settings written.
+seconds, its browser helper processes gone with it and the settings written. On the way it
+checks the window class ("palimar") and the title ("Palimar", not twice).
 
 Usage: close_under_x.py PATH/TO/palimar
 """
@@ -116,6 +117,17 @@ def visible_window_of(process, env, log):
     sys.exit("no visible window appeared:\n" + open(log).read())
 
 
+def check_names(window, env):
+    """The window class is the program's name; the title says Palimar once."""
+    if not shutil.which("xprop"):
+        return
+    found = subprocess.run(["xprop", "-id", str(window), "WM_CLASS", "_NET_WM_NAME"], env=env,
+                           capture_output=True, text=True).stdout
+    for expected in ('WM_CLASS(STRING) = "palimar", "palimar"', '_NET_WM_NAME(UTF8_STRING) = "Palimar"'):
+        if expected not in found:
+            sys.exit(f"expected {expected!r} among the window's properties:\n{found}")
+
+
 def children_of(pid):
     found = subprocess.run(["pgrep", "-P", str(pid)], capture_output=True, text=True).stdout
     return [int(child) for child in found.split()]
@@ -151,6 +163,7 @@ def main():
                                    stderr=subprocess.STDOUT)
         window = visible_window_of(palimar, env, os.path.join(work, "palimar.log"))
         time.sleep(2)  # the browser engine starts its helper processes
+        check_names(window, env)
         helpers = children_of(palimar.pid)
         started = time.monotonic()
         send_delete_window(display, window)
