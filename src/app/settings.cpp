@@ -4,6 +4,7 @@
 #include "intake/photo_source.h"
 #include "intake/street_view.h"
 
+#include <QCoreApplication>
 #include <QSettings>
 
 #include <optional>
@@ -20,7 +21,8 @@ std::optional<QString> readText(const QVariant &stored)
 
 QString wrongKindText(const char *name)
 {
-    return QStringLiteral("Сохранённое значение «%1» имеет неверный тип, взято значение по умолчанию")
+    return QCoreApplication::translate(
+               "app::Settings", "Сохранённое значение «%1» имеет неверный тип, взято значение по умолчанию")
         .arg(QLatin1String(name));
 }
 
@@ -34,7 +36,7 @@ conversion::Result<QUrl> webAddressFrom(const char *name, const QString &text)
     const QUrl address(text, QUrl::StrictMode);
     if (!address.isValid() || (address.scheme() != u"http" && address.scheme() != u"https")
         || address.host().isEmpty()) {
-        return conversion::Error{QStringLiteral("%1: «%2» не адрес http или https")
+        return conversion::Error{QCoreApplication::translate("app::Settings", "%1: «%2» не адрес http или https")
                                      .arg(QLatin1String(name), text)
                                      .toStdString()};
     }
@@ -59,8 +61,8 @@ QString Settings::defaultHostProblem()
     const conversion::Result<QUrl> address = webAddressFrom(kDefaultHostVariable, fromEnvironment);
     if (address)
         return {};
-    return QString::fromStdString(address.error().message) + QStringLiteral(", взят ")
-           + QLatin1String(kFactoryHost);
+    return QCoreApplication::translate("app::Settings", "%1, взят %2")
+        .arg(QString::fromStdString(address.error().message), QLatin1String(kFactoryHost));
 }
 
 conversion::Result<QUrl> Settings::streetViewAddress()

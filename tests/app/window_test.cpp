@@ -290,6 +290,40 @@ private slots:
         QVERIFY(window.form.stopRequested());
     }
 
+    // Below ~900 px the address and the device buttons went behind the bar's "»".
+    void addressAndDeviceButtonsStayVisibleWhenNarrow()
+    {
+        QuietWindow window;
+        window.form.resize(500, 400);
+        window.form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window.form));
+        auto *bar = child<QToolBar>(window.form, "dxBarManager1Bar1");
+        QVERIFY(window.form.width() >= bar->sizeHint().width());
+        auto *edHost = child<QLineEdit>(window.form, "edHost");
+        QVERIFY(edHost->isVisible());
+        QCOMPARE(edHost->visibleRegion().boundingRect().width(), edHost->width());
+        for (const char *name : {"dxBarClear", "ButUpl", "dxBarButShow"}) {
+            QWidget *button = bar->widgetForAction(child<QAction>(window.form, name));
+            QVERIFY2(button && button->isVisible() && !button->visibleRegion().isEmpty(), name);
+        }
+    }
+
+    void progressStartsFromNothingOnEachRun()
+    {
+        QuietWindow window;
+        const QString picture = writeStripedPicture(QStringLiteral("progress.png"), QSize(200, 150));
+        window.form.setFileChooser([picture](QWidget *) { return picture; });
+        child<QCheckBox>(window.form, "CheckBox2")->setChecked(false);
+        auto *progress = child<QProgressBar>(window.form, "cxProgressBar1");
+        QSignalSpy finished(&window.form, &app::TForm2::conversionFinished);
+        window.form.N4Click();
+        QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 60000);
+        QCOMPARE(progress->value(), 1591);
+        window.form.N4Click();
+        QCOMPARE(progress->value(), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 2, 60000);
+    }
+
     void closingSavesTwiceAndClosesAfterTheBrowser()
     {
         auto *form = new app::TForm2;

@@ -10,39 +10,57 @@
     </message>
 </context>
 <context>
+    <name>app::Settings</name>
+    <message>
+        <location filename="../settings.cpp" line="24"/>
+        <source>Сохранённое значение «%1» имеет неверный тип, взято значение по умолчанию</source>
+        <translation>The stored value “%1” has the wrong type; the default is used</translation>
+    </message>
+    <message>
+        <location filename="../settings.cpp" line="39"/>
+        <source>%1: «%2» не адрес http или https</source>
+        <translation>%1: “%2” is not an http or https address</translation>
+    </message>
+    <message>
+        <location filename="../settings.cpp" line="64"/>
+        <source>%1, взят %2</source>
+        <translation>%1; using %2</translation>
+    </message>
+</context>
+<context>
     <name>app::TForm2</name>
     <message>
-        <location filename="../form2.cpp" line="286"/>
+        <location filename="../form2.cpp" line="288"/>
         <source>Подготовка места для загрузки на esp32</source>
         <translation>Preparing room for the upload on the esp32</translation>
     </message>
     <message>
-        <location filename="../form2.cpp" line="287"/>
+        <location filename="../form2.cpp" line="289"/>
         <source>Загрузка на esp32</source>
         <translation>Uploading to the esp32</translation>
     </message>
     <message>
-        <location filename="../form2.cpp" line="289"/>
+        <location filename="../form2.cpp" line="291"/>
         <source>Команда на отображение картинки на esp32</source>
         <translation>Telling the esp32 to show the picture</translation>
     </message>
     <message>
-        <location filename="../form2.cpp" line="290"/>
+        <location filename="../form2.cpp" line="292"/>
         <source>FloydSteinberg преобразование</source>
         <translation>Floyd-Steinberg conversion</translation>
     </message>
     <message>
-        <location filename="../form2.cpp" line="291"/>
+        <location filename="../form2.cpp" line="293"/>
         <source>Разрезаем на 2  (1/2)</source>
         <translation>Splitting in two  (1/2)</translation>
     </message>
     <message>
-        <location filename="../form2.cpp" line="292"/>
+        <location filename="../form2.cpp" line="294"/>
         <source>Разрезаем на 2  (2/2)</source>
         <translation>Splitting in two  (2/2)</translation>
     </message>
     <message>
-        <location filename="../form2.cpp" line="293"/>
+        <location filename="../form2.cpp" line="295"/>
         <source>Загрузка фото остановлена</source>
         <translation>Photo download stopped</translation>
     </message>
@@ -200,52 +218,52 @@
         <translation>Random threshold</translation>
     </message>
     <message>
-        <location filename="../form2_layout.cpp" line="238"/>
+        <location filename="../form2_layout.cpp" line="240"/>
         <source>Стереть панель</source>
         <translation>Erase the panel</translation>
     </message>
     <message>
-        <location filename="../form2_layout.cpp" line="239"/>
+        <location filename="../form2_layout.cpp" line="241"/>
         <source>Загрузить кадр на панель</source>
         <translation>Upload the frame to the panel</translation>
     </message>
     <message>
-        <location filename="../form2_layout.cpp" line="240"/>
+        <location filename="../form2_layout.cpp" line="242"/>
         <source>Показать загруженный кадр на панели</source>
         <translation>Show the uploaded frame on the panel</translation>
     </message>
     <message>
-        <location filename="../form2_layout.cpp" line="256"/>
+        <location filename="../form2_layout.cpp" line="258"/>
         <source>Браузер</source>
         <translation>Browser</translation>
     </message>
     <message>
-        <location filename="../form2_layout.cpp" line="258"/>
+        <location filename="../form2_layout.cpp" line="260"/>
         <source>Панель</source>
         <translation>Panel</translation>
     </message>
     <message>
-        <location filename="../form2_layout.cpp" line="271"/>
+        <location filename="../form2_layout.cpp" line="273"/>
         <source>Кратко</source>
         <translation>Brief</translation>
     </message>
     <message>
-        <location filename="../form2_layout.cpp" line="325"/>
+        <location filename="../form2_layout.cpp" line="327"/>
         <source>Обрезать</source>
         <translation>Crop</translation>
     </message>
     <message>
-        <location filename="../form2_layout.cpp" line="339"/>
+        <location filename="../form2_layout.cpp" line="341"/>
         <source>Без белого</source>
         <translation>Without white</translation>
     </message>
     <message>
-        <location filename="../form2_layout.cpp" line="348"/>
+        <location filename="../form2_layout.cpp" line="350"/>
         <source>Сразу загружать</source>
         <translation>Send at once</translation>
     </message>
     <message>
-        <location filename="../form2_layout.cpp" line="350"/>
+        <location filename="../form2_layout.cpp" line="352"/>
         <source>Show Web</source>
         <translation>Show Web</translation>
     </message>
