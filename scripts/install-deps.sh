@@ -5,14 +5,15 @@ set -euo pipefail
 
 packages=(
   g++ cmake ninja-build pkg-config
-  qt6-base-dev qt6-base-dev-tools qt6-tools-dev-tools qt6-tools-dev qt6-l10n-tools
-  qt6-translations-l10n
+  # the window's translations (lrelease, Qt's own .qm files) and xprop for its X test
+  qt6-tools-dev qt6-l10n-tools qt6-translations-l10n x11-utils
+  qt6-base-dev qt6-base-dev-tools qt6-tools-dev-tools
   qt6-webengine-dev qt6-webengine-dev-tools
   qt6-httpserver-dev qt6-websockets-dev qt6-svg-dev libqt6svg6
   qt6-image-formats-plugins qt6-qpa-plugins libgl-dev
   libjpeg62-turbo-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  python3 xvfb xauth fonts-dejavu-core time xdotool imagemagick x11-utils
+  python3 xvfb xauth fonts-dejavu-core time xdotool imagemagick
 )
 
 missing=()
