@@ -5,6 +5,8 @@ set -euo pipefail
 
 packages=(
   g++ cmake ninja-build pkg-config
+  # the window's translations (lrelease, Qt's own .qm files) and xprop for its X test
+  qt6-tools-dev qt6-l10n-tools qt6-translations-l10n x11-utils
   qt6-base-dev qt6-base-dev-tools qt6-tools-dev-tools
   qt6-webengine-dev qt6-webengine-dev-tools
   qt6-svg-dev libqt6svg6

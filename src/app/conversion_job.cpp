@@ -88,6 +88,7 @@ ConversionOutcome runConversion(ConversionRequest request, ConversionJob &job,
         outcome.error = QString::fromStdString(canvas.error().message);
         return outcome;
     }
+    outcome.landscape = canvas->width() > canvas->height();
     HandOverObserver observer(job, stopRequest, outcome);
     // One run at a time, so the process-wide generator is never shared between threads.
     outcome.result = conversion::convertCanvas(std::move(*canvas), request.entry, request.options,

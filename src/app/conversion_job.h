@@ -33,6 +33,7 @@ struct ConversionOutcome {
     conversion::FrameBuffer frame;                     // always the run's frame
     std::optional<conversion::ConversionResult> result; // none when the run failed
     QString error;                                      // the operator's text of the failure
+    bool landscape = false;                             // the canvas was wider than high
     int progressPosition = 0;                           // the last progress reported
     int progressMaximum = 0;                            // 0: no progress was reported
 };

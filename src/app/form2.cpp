@@ -11,6 +11,9 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QCursor>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -23,9 +26,13 @@
 namespace app {
 namespace {
 
+// How long closing waits for the browser engine to let its browser go; after that the
+// window closes without it, so the process never lingers hidden.
+constexpr int kBrowserCloseTimeoutMs = 5000;
+
 void showModalMessage(QWidget *parent, const QString &text)
 {
-    QMessageBox::information(parent, QApplication::applicationDisplayName(), text);
+    QMessageBox::information(parent, QStringLiteral("Palimar"), text);
 }
 
 } // namespace
@@ -34,6 +41,7 @@ TForm2::TForm2(QWidget *parent) : QMainWindow(parent), m_messageBox(showModalMes
 {
     setObjectName(QStringLiteral("Form2"));
     setWindowTitle(QStringLiteral("Palimar"));
+    setAcceptDrops(true);
     m_job = new ConversionJob(flstop, this);
     connect(m_job, &ConversionJob::statusChanged, this, &TForm2::setStatusText);
     connect(m_job, &ConversionJob::progressChanged, this, &TForm2::handleProgress);
@@ -52,6 +60,34 @@ TForm2::~TForm2()
 QWebEngineView *TForm2::browser() const
 {
     return CEFWindowParent1 ? CEFWindowParent1->browser() : nullptr;
+}
+
+namespace {
+
+// The one local picture file a drag carries, or an empty text.
+QString droppedPicture(const QMimeData *mime)
+{
+    if (!mime || mime->urls().size() != 1 || !mime->urls().constFirst().isLocalFile())
+        return {};
+    const QString path = mime->urls().constFirst().toLocalFile();
+    return TForm2::acceptsPictureFile(path) ? path : QString();
+}
+
+} // namespace
+
+void TForm2::dragEnterEvent(QDragEnterEvent *event)
+{
+    if (!droppedPicture(event->mimeData()).isEmpty())
+        event->acceptProposedAction();
+}
+
+void TForm2::dropEvent(QDropEvent *event)
+{
+    const QString path = droppedPicture(event->mimeData());
+    if (path.isEmpty())
+        return;
+    event->acceptProposedAction();
+    openPictureFile(path);
 }
 
 void TForm2::FormCreate()
@@ -98,7 +134,7 @@ void TForm2::Chromium1AfterCreated()
 
 void TForm2::runBackgroundScript()
 {
-    browser()->page()->runJavaScript(QString::fromUtf8(kBackgroundScript));
+    CEFWindowParent1->runScript(QString::fromUtf8(kBackgroundScript));
 }
 
 bool TForm2::eventFilter(QObject *watched, QEvent *event)
@@ -106,10 +142,8 @@ bool TForm2::eventFilter(QObject *watched, QEvent *event)
     if (event->type() == QEvent::KeyPress
         && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) {
         auto *widget = qobject_cast<QWidget *>(watched);
-        if (widget && widget->window() == this) {
-            flstop = true;
-            m_photos.stop();
-        }
+        if (widget && widget->window() == this)
+            handleEscape();
     }
     if (watched == Image1) {
         switch (event->type()) {
@@ -136,6 +170,9 @@ void TForm2::closeEvent(QCloseEvent *event)
     bool CanClose = true;
     FormCloseQuery(CanClose);
     event->setAccepted(CanClose);
+    // The window is hidden by now, so Qt's "last window closed" never fires for it.
+    if (CanClose)
+        emit closed();
 }
 
 void TForm2::FormCloseQuery(bool &CanClose)
@@ -155,6 +192,10 @@ void TForm2::FormCloseQuery(bool &CanClose)
 void TForm2::closeBrowser()
 {
     Timer2->stop();
+    m_browserCloseWatch = new QTimer(this);
+    m_browserCloseWatch->setSingleShot(true);
+    connect(m_browserCloseWatch, &QTimer::timeout, this, &TForm2::handleBrowserCloseOverdue);
+    m_browserCloseWatch->start(kBrowserCloseTimeoutMs);
     if (QWebEngineView *view = browser()) {
         connect(view, &QObject::destroyed, this, &TForm2::Chromium1BeforeClose,
                 Qt::QueuedConnection);
@@ -167,8 +208,18 @@ void TForm2::closeBrowser()
 
 void TForm2::Chromium1BeforeClose()
 {
+    if (FCanClose)
+        return;
+    m_browserCloseWatch->stop();
     FCanClose = true;
     QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+}
+
+void TForm2::handleBrowserCloseOverdue()
+{
+    qWarning("palimar: the browser did not close within %d ms; closing without it",
+             kBrowserCloseTimeoutMs);
+    Chromium1BeforeClose();
 }
 
 void TForm2::dxBarButton1Click()
@@ -189,11 +240,15 @@ void TForm2::LoadFromRegistry()
     Settings settings;
     settings.edHost = edHost->text();
     settings.imcnt = imcnt;
-    const QStringList problems = settings.LoadFromRegistry();
+    QStringList problems = settings.LoadFromRegistry();
     edHost->setText(settings.edHost);
+    // A long address shows its beginning, the scheme, not its end.
+    edHost->setCursorPosition(0);
     imcnt = settings.imcnt;
+    if (const QString hostProblem = Settings::defaultHostProblem(); !hostProblem.isEmpty())
+        problems.prepend(hostProblem);
     if (!problems.isEmpty())
-        setStatusText(problems.join(QStringLiteral("; ")));
+        showOutcome(Outcome::Failed, problems.join(QStringLiteral("; ")));
 }
 
 void TForm2::SaveToRegistry()
@@ -220,10 +275,35 @@ QString TForm2::statusText() const
     return m_statusLine->text();
 }
 
+// The fixed status texts of the libraries below, in the window's own words (and
+// language); the device link's show text is spelt right on screen, never on the wire.
+QString TForm2::inWindowWords(const QString &text)
+{
+    struct Wording {
+        const char *library;
+        const char *window;
+    };
+    static const Wording kWordings[] = {
+        {device::DeviceLink::kEraseStatus,
+         QT_TRANSLATE_NOOP("app::TForm2", "Подготовка места для загрузки на esp32")},
+        {device::DeviceLink::kUploadStatus, QT_TRANSLATE_NOOP("app::TForm2", "Загрузка на esp32")},
+        {device::DeviceLink::kShowStatus,
+         QT_TRANSLATE_NOOP("app::TForm2", "Команда на отображение картинки на esp32")},
+        {"FloydSteinberg преобразование", QT_TRANSLATE_NOOP("app::TForm2", "FloydSteinberg преобразование")},
+        {"Разрезаем на 2  (1/2)", QT_TRANSLATE_NOOP("app::TForm2", "Разрезаем на 2  (1/2)")},
+        {"Разрезаем на 2  (2/2)", QT_TRANSLATE_NOOP("app::TForm2", "Разрезаем на 2  (2/2)")},
+        {"Загрузка фото остановлена", QT_TRANSLATE_NOOP("app::TForm2", "Загрузка фото остановлена")},
+    };
+    for (const Wording &wording : kWordings) {
+        if (text == QString::fromUtf8(wording.library))
+            return tr(wording.window);
+    }
+    return text;
+}
+
 void TForm2::setStatusText(const QString &text)
 {
-    m_statusLine->setText(text);
-    m_statusLine->repaint();
+    showOutcome(Outcome::Working, inWindowWords(text));
 }
 
 void TForm2::setLogText(const QString &text)

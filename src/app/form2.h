@@ -9,6 +9,7 @@
 
 #include <QMainWindow>
 #include <QPoint>
+#include <QTime>
 #include <QPointer>
 #include <QUrl>
 
@@ -25,12 +26,14 @@ class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
 class QSplitter;
+class QTabWidget;
 class QTimer;
 class QToolBar;
 
 namespace app {
 
 class ColourComboBox;
+class PanelView;
 class ConversionJob;
 class PictureBox;
 class RunMode;
@@ -48,7 +51,7 @@ public:
     using MessageBox = std::function<void(QWidget *parent, const QString &text)>;
 
     // The status text when an entry is refused because a conversion is under way.
-    static constexpr const char *kBusyStatus = "Преобразование уже идёт";
+    static constexpr const char *kBusyStatus = QT_TRANSLATE_NOOP("app::TForm2", "Преобразование уже идёт");
     // The browser's background script, run once the browser exists at first showing.
     static constexpr const char *kBackgroundScript =
         "document.body.style.backgroundColor = \"#585858\";"
@@ -67,6 +70,11 @@ public:
     // --- The three conversion entries. Each refuses to start, with kBusyStatus on the
     // status line, while a run is under way; conversionFinished() reports every run.
     void N4Click();
+    // Converts a picture file as "Открыть из файла" does once the file is chosen
+    // (dropped on the window, named on the command line).
+    void openPictureFile(const QString &fileName);
+    // Whether the file's extension is one of the pictures the window reads.
+    static bool acceptsPictureFile(const QString &fileName);
     // Converts the picture file `fn` (relative to the current directory); false when
     // refused because another run is under way.
     bool imPaint(const QString &fn);
@@ -93,8 +101,17 @@ public:
     void setPhotoId(qint64 id) { imcnt = id; }
     void setLogText(const QString &text);
     QString statusText() const;
-    // Writes the status line and lets it paint at once.
+    // Writes the status line (in its ordinary colour) and lets it paint at once.
     void setStatusText(const QString &text) override;
+
+    // How the last chain of work ended, as the status line shows it until the next
+    // action: Working while one is under way or before any has ended.
+    enum class Outcome { Working, Done, Failed, Stopped };
+    Outcome outcome() const { return m_outcome; }
+    // The status line's text colour for each outcome.
+    static QColor outcomeColour(Outcome outcome);
+    // The clock of the success texts ("Показано на панели 12:03"); tests set their own.
+    void setClock(std::function<QTime()> clock) { m_clock = std::move(clock); }
 
     // --- Settings.
     void LoadFromRegistry();
@@ -112,9 +129,13 @@ public:
 signals:
     void conversionFinished(conversion::Entry entry, bool succeeded);
     void settingsSaved();
+    // The close handshake has ended and the window has closed: the application may end.
+    void closed();
 
 protected:
     void showEvent(QShowEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -136,6 +157,7 @@ private:
     void Timer2Timer();
     void Chromium1AfterCreated();
     void Chromium1BeforeClose();
+    void handleBrowserCloseOverdue();
     void runBackgroundScript();
     void closeBrowser();
 
@@ -158,13 +180,28 @@ private:
     void handlePhotoConverted(conversion::Entry entry, bool succeeded);
     void showFoundInPreview(const intake::PhotoFound &found);
     void updateRunModeBusy();
+    // The centre shows the browser (web sources) or the panel view (conversions).
+    void showBrowserTab();
+    void showPanelTab();
 
     bool refuseWhileRunning();
+    void convertPictureFile(const QString &fileName);
     ConversionRequest requestFromControls(conversion::Entry entry) const;
     void startConversion(ConversionRequest request);
     void handleConversionFinished();
     void handleProgress(int position, int maximum);
     void reportFailure(conversion::Entry entry, const QString &message);
+
+    // Chains of work and how each ended (form2_feedback.cpp).
+    void connectFeedback();
+    void connectDeviceFeedback();
+    void beginAction();
+    void handleEscape();
+    void noteDeviceFailure(const QString &what, const device::RequestResult &result);
+    void handleChainFinished();
+    void showOutcome(Outcome outcome, const QString &text);
+    QString timeNow() const;
+    static QString inWindowWords(const QString &text);
 
     void Image1MouseDown(Qt::MouseButton button, QPoint pointer);
     void Image1MouseMove(QPoint pointer);
@@ -183,8 +220,16 @@ private:
     bool flmanual = true;
     qint64 imcnt = 0;
     bool m_shown = false;
+    Outcome m_outcome = Outcome::Working;
+    // The first failure of the chain under way; empty while all went well.
+    QString m_chainFailure;
+    // The last device command of the chain that ended well ("" when none did).
+    enum class DeviceStep { None, Uploaded, Shown };
+    DeviceStep m_deviceStep = DeviceStep::None;
+    std::function<QTime()> m_clock = [] { return QTime::currentTime(); };
 
     FileChooser m_chooseFile;
+    QString m_lastFolder; // where the file dialog opens
     MessageBox m_messageBox;
     ConversionJob *m_job = nullptr;
     device::DeviceLink *m_deviceLink = nullptr;
@@ -239,7 +284,9 @@ private:
     PictureBox *Image2 = nullptr;
     PictureBox *Image3 = nullptr;
     // Centre.
+    QTabWidget *m_centreTabs = nullptr;
     QPointer<BrowserHost> CEFWindowParent1;
+    PanelView *m_panelView = nullptr;
     QPlainTextEdit *cxLog = nullptr;
     QCheckBox *cxCBnotText = nullptr;
     // Status bar.
@@ -249,6 +296,8 @@ private:
     QTimer *TimerRun = nullptr;
     QTimer *TimUpdateRun = nullptr;
     QTimer *TimerRun2 = nullptr;
+    // Grants closing when the browser has not gone after kBrowserCloseTimeoutMs.
+    QTimer *m_browserCloseWatch = nullptr;
 };
 
 } // namespace app

@@ -8,36 +8,45 @@
 #include "conversion_job.h"
 #include "image_bridge.h"
 #include "intake/snapshot_trim.h"
+#include "panel_view.h"
 #include "picture_box.h"
 
 #include <QAction>
 #include <QCheckBox>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QPlainTextEdit>
 #include <QProgressBar>
+#include <QTabWidget>
 #include <QWebEngineView>
 
 namespace app {
 namespace {
 
-constexpr const char *kOpeningStatus = "Открываем картинку";
+constexpr const char *kOpeningStatus = QT_TRANSLATE_NOOP("app::TForm2", "Открываем картинку");
 // Where the browser snapshot is written before it is loaded: a Windows bitmap in
 // spite of its name, as the panel's tools have always called it.
 constexpr const char *kSnapshotFile = "screenshot.png";
 
-QString chooseWithOpenDialog(QWidget *parent)
+// The picture files the decoders read, as a name filter pattern.
+constexpr const char *kPicturePatterns = "*.bmp *.jpg *.jpeg *.png *.gif *.tif *.tiff *.svg *.ico";
+
+// Starts on all pictures, in the folder the last picture came from.
+QString chooseWithOpenDialog(QWidget *parent, QString &lastFolder)
 {
     QFileDialog OpenDialog1(parent);
     OpenDialog1.setObjectName(QStringLiteral("OpenDialog1"));
     OpenDialog1.setFileMode(QFileDialog::ExistingFile);
     OpenDialog1.setAcceptMode(QFileDialog::AcceptOpen);
-    OpenDialog1.setNameFilters({QStringLiteral("*.bmp"),
-                                QStringLiteral("Все картинки (*.bmp *.jpg *.jpeg *.png *.gif "
-                                               "*.tif *.tiff *.svg *.ico)")});
-    OpenDialog1.setDefaultSuffix(QStringLiteral("bmp"));
+    OpenDialog1.setNameFilters({TForm2::tr("Все картинки (%1)").arg(QLatin1String(kPicturePatterns)),
+                                QStringLiteral("*.bmp"), TForm2::tr("Все файлы (*)")});
+    if (!lastFolder.isEmpty())
+        OpenDialog1.setDirectory(lastFolder);
     if (OpenDialog1.exec() != QDialog::Accepted || OpenDialog1.selectedFiles().isEmpty())
         return {};
-    return OpenDialog1.selectedFiles().constFirst();
+    const QString chosen = OpenDialog1.selectedFiles().constFirst();
+    lastFolder = QFileInfo(chosen).absolutePath();
+    return chosen;
 }
 
 } // namespace
@@ -51,7 +60,7 @@ bool TForm2::refuseWhileRunning()
 {
     if (!m_job->running())
         return false;
-    setStatusText(QString::fromUtf8(kBusyStatus));
+    setStatusText(tr(kBusyStatus));
     return true;
 }
 
@@ -60,11 +69,33 @@ void TForm2::N4Click()
     if (refuseWhileRunning())
         return;
     flstop = false;
-    setStatusText(QString::fromUtf8(kOpeningStatus));
+    setStatusText(tr(kOpeningStatus));
     flmanual = !CheckBox2->isChecked();
-    const QString fileName = m_chooseFile ? m_chooseFile(this) : chooseWithOpenDialog(this);
+    const QString fileName = m_chooseFile ? m_chooseFile(this) : chooseWithOpenDialog(this, m_lastFolder);
     if (fileName.isEmpty())
         return;
+    convertPictureFile(fileName);
+}
+
+bool TForm2::acceptsPictureFile(const QString &fileName)
+{
+    const QString pattern = QLatin1String(kPicturePatterns);
+    const QString suffix = QFileInfo(fileName).suffix().toLower();
+    return !suffix.isEmpty() && pattern.split(u' ').contains(QStringLiteral("*.") + suffix);
+}
+
+void TForm2::openPictureFile(const QString &fileName)
+{
+    if (refuseWhileRunning())
+        return;
+    flstop = false;
+    setStatusText(tr(kOpeningStatus));
+    flmanual = !CheckBox2->isChecked();
+    convertPictureFile(fileName);
+}
+
+void TForm2::convertPictureFile(const QString &fileName)
+{
     cxBar60s->setChecked(false);
     ConversionRequest request = requestFromControls(conversion::Entry::File);
     request.fileName = fileName;
@@ -75,7 +106,7 @@ bool TForm2::imPaint(const QString &fn)
 {
     if (refuseWhileRunning())
         return false;
-    setStatusText(QString::fromUtf8(kOpeningStatus));
+    setStatusText(tr(kOpeningStatus));
     flmanual = !CheckBox2->isChecked();
     ConversionRequest request = requestFromControls(conversion::Entry::Named);
     request.fileName = fn;
@@ -87,7 +118,7 @@ void TForm2::cxButton4Click()
 {
     if (refuseWhileRunning())
         return;
-    setStatusText(QString::fromUtf8(kOpeningStatus));
+    setStatusText(tr(kOpeningStatus));
     flmanual = !CheckBox2->isChecked();
     QWebEngineView *view = browser();
     if (!view)
@@ -123,6 +154,8 @@ ConversionRequest TForm2::requestFromControls(conversion::Entry entry) const
 
 void TForm2::startConversion(ConversionRequest request)
 {
+    beginAction();
+    cxProgressBar1->setValue(0);
     m_job->start(std::move(request));
     updateRunModeBusy();
 }
@@ -147,12 +180,23 @@ void TForm2::handleConversionFinished()
         Image3->setPicture(copyToQImage(conversion::halfView(result, conversion::Half::Right)));
         Image1->setPicture(toQImage(std::move(result.upright)));
         cxLog->setPlainText(QString::fromStdString(result.listing));
+        // From the very bytes that are sent.
+        m_panelView->showFrame(Data, outcome.landscape);
+        if (outcome.entry != conversion::Entry::Named)
+            showPanelTab();
     }
     ButUpl->setEnabled(true);
-    if (!flmanual)
-        dxBarClear->trigger();
+    // Only a whole new frame goes to the panel: after a failed or stopped run the
+    // panel keeps what it shows.
+    const bool stopped = flstop || (outcome.result && outcome.result->stopped);
     if (!outcome.error.isEmpty())
         reportFailure(outcome.entry, outcome.error);
+    else if (stopped)
+        showOutcome(Outcome::Stopped, tr("Остановлено"));
+    else if (!flmanual)
+        dxBarClear->trigger();
+    else
+        showOutcome(Outcome::Done, tr("Преобразовано %1").arg(timeNow()));
     emit conversionFinished(outcome.entry, outcome.error.isEmpty());
     updateRunModeBusy();
 }
@@ -161,10 +205,21 @@ void TForm2::handleConversionFinished()
 // own entries a message box as well (the picture sources handle imPaint's failures).
 void TForm2::reportFailure(conversion::Entry entry, const QString &message)
 {
-    setStatusText(message);
-    cxLog->setPlainText(message);
+    cxLog->clear();
+    showOutcome(Outcome::Failed, message);
     if (entry != conversion::Entry::Named)
         m_messageBox(this, message);
+}
+
+void TForm2::showBrowserTab()
+{
+    if (CEFWindowParent1)
+        m_centreTabs->setCurrentWidget(CEFWindowParent1);
+}
+
+void TForm2::showPanelTab()
+{
+    m_centreTabs->setCurrentWidget(m_panelView);
 }
 
 } // namespace app

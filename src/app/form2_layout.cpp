@@ -3,10 +3,12 @@
 #include "form2.h"
 
 #include "browser_host.h"
+#include "colour/palette.h"
 #include "colour_combo_box.h"
 #include "dark_style.h"
 #include "intake/photo_source.h"
 #include "intake/street_view.h"
+#include "panel_view.h"
 #include "picture_box.h"
 #include "run_mode/run_mode.h"
 #include "settings.h"
@@ -24,10 +26,13 @@
 #include <QPushButton>
 #include <QSplitter>
 #include <QStatusBar>
+#include <QTabWidget>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <iterator>
 
 namespace app {
 namespace {
@@ -48,15 +53,13 @@ constexpr int kProgressBarWidth = 106;
 // How often the browser's creation is retried, in milliseconds.
 constexpr int kBrowserRetryInterval = 300;
 
-// The colours the background chooser offers, the window's custom colours in order.
-struct NamedColour {
-    const char *name;
-    QColor colour;
+// The background chooser offers the panel's six inks, in the palette's order.
+const char *const kInkNames[] = {
+    QT_TRANSLATE_NOOP("app::TForm2", "Чёрный"),  QT_TRANSLATE_NOOP("app::TForm2", "Белый"),
+    QT_TRANSLATE_NOOP("app::TForm2", "Жёлтый"),  QT_TRANSLATE_NOOP("app::TForm2", "Красный"),
+    QT_TRANSLATE_NOOP("app::TForm2", "Синий"),   QT_TRANSLATE_NOOP("app::TForm2", "Зелёный"),
 };
-const NamedColour kBackgroundColours[] = {
-    {"Black", QColor(0, 0, 0)},   {"White", QColor(255, 255, 255)}, {"Red", QColor(255, 0, 0)},
-    {"Green", QColor(0, 128, 0)}, {"Blue", QColor(0, 0, 255)},      {"Black", QColor(0, 0, 0)},
-};
+static_assert(std::size(kInkNames) == colour::PanelPalette.size());
 
 template <typename T>
 T *named(T *object, const char *name)
@@ -112,7 +115,7 @@ void whiteText(QWidget *widget)
 
 QString photoCaption(const char *suffix)
 {
-    return QLatin1String(intake::kPhotoSiteName) + QLatin1String(suffix);
+    return QLatin1String(intake::kPhotoSiteName) + TForm2::tr(suffix);
 }
 
 } // namespace
@@ -133,7 +136,9 @@ void TForm2::createControls()
     setCentralWidget(centreAndColumn);
     createStatusBar();
     createTimers();
+    connectFeedback();
     connectDeviceLink();
+    connectDeviceFeedback();
     connectSources();
 }
 
@@ -146,11 +151,11 @@ void TForm2::createActions()
         Qt::Key key;
     };
     const ActionDefinition definitions[] = {
-        {&TForm2::Action1, "Action1", photoCaption(" - viev +"), Qt::Key_F1},
-        {&TForm2::Action2, "Action2", photoCaption(" - viev +10"), Qt::Key_F2},
-        {&TForm2::Action3, "Action3", photoCaption(" - viev +50"), Qt::Key_F3},
-        {&TForm2::Action4, "Action4", photoCaption(" - viev -"), Qt::Key_F4},
-        {&TForm2::Action5, "Action5", QStringLiteral("Action5"), Qt::Key_F5},
+        {&TForm2::Action1, "Action1", photoCaption(QT_TRANSLATE_NOOP("app::TForm2", " - viev +")), Qt::Key_F1},
+        {&TForm2::Action2, "Action2", photoCaption(QT_TRANSLATE_NOOP("app::TForm2", " - viev +10")), Qt::Key_F2},
+        {&TForm2::Action3, "Action3", photoCaption(QT_TRANSLATE_NOOP("app::TForm2", " - viev +50")), Qt::Key_F3},
+        {&TForm2::Action4, "Action4", photoCaption(QT_TRANSLATE_NOOP("app::TForm2", " - viev -")), Qt::Key_F4},
+        {&TForm2::Action5, "Action5", tr("Action5"), Qt::Key_F5},
     };
     for (const ActionDefinition &definition : definitions) {
         QAction *action = named(new QAction(definition.caption, this), definition.name);
@@ -165,14 +170,21 @@ void TForm2::createActions()
 void TForm2::createMenu()
 {
     PopupMenu1 = named(new QMenu(this), "PopupMenu1");
-    N4 = named(PopupMenu1->addAction(QStringLiteral("Открыть из файла")), "N4");
+    N4 = named(PopupMenu1->addAction(tr("Открыть из файла")), "N4");
+    N4->setShortcut(QKeySequence::Open);
+    addAction(N4); // Ctrl+O works anywhere in the window
     connect(N4, &QAction::triggered, this, &TForm2::N4Click);
+    for (QAction *item : {N4, Action1, Action2, Action3, Action4})
+        item->setShortcutVisibleInContextMenu(true);
     named(PopupMenu1->addSeparator(), "N3");
     fotarin1 = named(PopupMenu1->addAction(QLatin1String(intake::kPhotoSiteName)), "fotarin1");
     PopupMenu1->addAction(Action1);
     PopupMenu1->addAction(Action2);
     // Action3's menu item has a designer name of its own.
     N2 = named(PopupMenu1->addAction(Action3->text()), "N2");
+    N2->setShortcut(Action3->shortcut());
+    N2->setShortcutContext(Qt::WidgetShortcut); // shown in the menu; Action3 takes the key
+    N2->setShortcutVisibleInContextMenu(true);
     connect(N2, &QAction::triggered, Action3, &QAction::trigger);
     PopupMenu1->addAction(Action4);
     named(PopupMenu1->addSeparator(), "N1");
@@ -181,7 +193,7 @@ void TForm2::createMenu()
 
 void TForm2::createBar()
 {
-    dxBarManager1Bar1 = named(new QToolBar(QStringLiteral("Custom 1"), this), "dxBarManager1Bar1");
+    dxBarManager1Bar1 = named(new QToolBar(tr("Custom 1"), this), "dxBarManager1Bar1");
     QToolBar *bar = dxBarManager1Bar1;
     bar->setMovable(false);
     bar->setFloatable(false);
@@ -194,7 +206,7 @@ void TForm2::createBar()
     addToolBar(Qt::TopToolBarArea, bar);
 
     dxBarButton1 = named(new QAction(QIcon(QStringLiteral(":/icons/launch.svg")),
-                                     QStringLiteral("Запуск"), this),
+                                     tr("Запуск"), this),
                          "dxBarButton1");
     bar->addAction(dxBarButton1);
     if (auto *button = qobject_cast<QToolButton *>(bar->widgetForAction(dxBarButton1)))
@@ -202,31 +214,35 @@ void TForm2::createBar()
     connect(dxBarButton1, &QAction::triggered, this, &TForm2::dxBarButton1Click);
 
     bar->addWidget(dxBarStatic1 = barStatic("dxBarStatic1", false, bar));
-    bar->addWidget(cxBar60s = checkBox("cxBar60s", QStringLiteral("60 s"), true, bar));
+    bar->addWidget(cxBar60s = checkBox("cxBar60s", tr("60 s"), true, bar));
     bar->addWidget(cxChFloydSteinberg =
-                       checkBox("cxChFloydSteinberg", QStringLiteral("Floyd-Steinberg"), false, bar));
+                       checkBox("cxChFloydSteinberg", tr("Floyd-Steinberg"), false, bar));
     bar->addWidget(cxChDitheringRiemersma = checkBox(
-                       "cxChDitheringRiemersma", QStringLiteral("Dithering Riemersma"), true, bar));
-    bar->addWidget(cxCbBW = checkBox("cxCbBW", QStringLiteral("ч/б"), false, bar));
-    bar->addWidget(cxChJ2000 = checkBox("cxChJ2000", QStringLiteral("2000 журнал 0"), false, bar));
-    bar->addWidget(cxChJ2001 = checkBox("cxChJ2001", QStringLiteral("2000 журнал 1"), false, bar));
+                       "cxChDitheringRiemersma", tr("Dithering Riemersma"), true, bar));
+    bar->addWidget(cxCbBW = checkBox("cxCbBW", tr("ч/б"), false, bar));
+    bar->addWidget(cxChJ2000 = checkBox("cxChJ2000", tr("2000 журнал 0"), false, bar));
+    bar->addWidget(cxChJ2001 = checkBox("cxChJ2001", tr("2000 журнал 1"), false, bar));
     bar->addWidget(dxBarStatic2 = barStatic("dxBarStatic2", false, bar));
 
     edHost = named(new QLineEdit(Settings::defaultHost(), bar), "edHost");
     edHost->setFixedWidth(kHostEditWidth);
+    edHost->setCursorPosition(0);
+    connect(edHost, &QLineEdit::editingFinished, edHost, [this] { edHost->setCursorPosition(0); });
     bar->addWidget(edHost);
     bar->addWidget(dxBarStatic3 = barStatic("dxBarStatic3", true, bar));
 
-    const auto glyphButton = [this, bar](const char *name, const char *icon) {
-        auto *action = named(new QAction(QIcon(QLatin1String(icon)), QStringLiteral("New Item"), this),
-                             name);
-        action->setToolTip(QStringLiteral("New Item"));
+    const auto glyphButton = [this, bar](const char *name, const char *icon, const QString &hint) {
+        auto *action = named(new QAction(QIcon(QLatin1String(icon)), hint, this), name);
+        action->setToolTip(hint);
         bar->addAction(action);
         return action;
     };
-    dxBarClear = glyphButton("dxBarClear", ":/icons/erase.svg");
-    ButUpl = glyphButton("ButUpl", ":/icons/upload.svg");
-    dxBarButShow = glyphButton("dxBarButShow", ":/icons/show.svg");
+    dxBarClear = glyphButton("dxBarClear", ":/icons/erase.svg", tr("Стереть панель"));
+    ButUpl = glyphButton("ButUpl", ":/icons/upload.svg", tr("Загрузить кадр на панель"));
+    dxBarButShow = glyphButton("dxBarButShow", ":/icons/show.svg", tr("Показать загруженный кадр на панели"));
+    // The address and the device buttons never go behind the bar's overflow arrow: the
+    // window is never narrower than the whole bar.
+    setMinimumWidth(bar->sizeHint().width());
 }
 
 QWidget *TForm2::createCentre()
@@ -234,9 +250,15 @@ QWidget *TForm2::createCentre()
     QWidget *centre = panel("cxPageControl1", this);
     QSplitter *browserAndLog = fillWithSplitter(centre, "cxSplitter4", Qt::Vertical);
 
-    CEFWindowParent1 = named(new BrowserHost(browserAndLog), "CEFWindowParent1");
+    // The browser and, beside it, the panel view of the last frame.
+    m_centreTabs = named(new QTabWidget(browserAndLog), "centreTabs");
+    m_centreTabs->setDocumentMode(true);
+    CEFWindowParent1 = named(new BrowserHost(m_centreTabs), "CEFWindowParent1");
     connect(CEFWindowParent1, &BrowserHost::browserCreated, this, &TForm2::Chromium1AfterCreated);
-    browserAndLog->addWidget(CEFWindowParent1);
+    m_centreTabs->addTab(CEFWindowParent1, tr("Браузер"));
+    m_panelView = named(new PanelView(m_centreTabs), "panelView");
+    m_centreTabs->addTab(m_panelView, tr("Панель"));
+    browserAndLog->addWidget(m_centreTabs);
 
     QWidget *logStrip = panel("Panel5", browserAndLog);
     auto *logLayout = new QHBoxLayout(logStrip);
@@ -248,7 +270,7 @@ QWidget *TForm2::createCentre()
     cxLog->setMinimumHeight(kOptionStripHeight / 2);
     cxLog->resize(kLogWidth, kOptionStripHeight);
     logLayout->addWidget(cxLog, 1);
-    cxCBnotText = checkBox("cxCBnotText", QStringLiteral("Кратко"), true, logStrip);
+    cxCBnotText = checkBox("cxCBnotText", tr("Кратко"), true, logStrip);
     whiteText(cxCBnotText);
     logLayout->addWidget(cxCBnotText);
     browserAndLog->addWidget(logStrip);
@@ -302,19 +324,21 @@ QWidget *TForm2::createOptionStrip()
     grid->setHorizontalSpacing(4);
     grid->setVerticalSpacing(1);
 
-    cxCheckBox3 = checkBox("cxCheckBox3", QStringLiteral("Обрезать"), true, strip);
+    cxCheckBox3 = checkBox("cxCheckBox3", tr("Обрезать"), true, strip);
     cxCheckBox3->setIcon(QIcon(QStringLiteral(":/icons/crop.svg")));
     cxCheckBox3->setIconSize(QSize(12, 12));
     whiteText(cxCheckBox3);
     grid->addWidget(cxCheckBox3, 0, 0);
 
     cxColorComboBox1 = named(new ColourComboBox(strip), "cxColorComboBox1");
-    for (const NamedColour &entry : kBackgroundColours)
-        cxColorComboBox1->addColour(QLatin1String(entry.name), entry.colour);
+    for (std::size_t i = 0; i < colour::PanelPalette.size(); ++i) {
+        const colour::Rgb ink = colour::PanelPalette[i];
+        cxColorComboBox1->addColour(tr(kInkNames[i]), QColor(ink.red, ink.green, ink.blue));
+    }
     cxColorComboBox1->setCurrentColour(Qt::white);
     grid->addWidget(cxColorComboBox1, 0, 1);
 
-    CheckBox1 = checkBox("CheckBox1", QStringLiteral("Без белого"), true, strip);
+    CheckBox1 = checkBox("CheckBox1", tr("Без белого"), true, strip);
     grid->addWidget(CheckBox1, 1, 0);
     cxProgressBar1 = named(new QProgressBar(strip), "cxProgressBar1");
     cxProgressBar1->setFixedWidth(kProgressBarWidth);
@@ -323,9 +347,9 @@ QWidget *TForm2::createOptionStrip()
     cxProgressBar1->setValue(0);
     grid->addWidget(cxProgressBar1, 1, 1);
 
-    CheckBox2 = checkBox("CheckBox2", QStringLiteral("Сразу загружать"), true, strip);
+    CheckBox2 = checkBox("CheckBox2", tr("Сразу загружать"), true, strip);
     CheckBox2->hide();
-    cxButton4 = named(new QPushButton(QStringLiteral("Show Web"), strip), "cxButton4");
+    cxButton4 = named(new QPushButton(tr("Show Web"), strip), "cxButton4");
     cxButton4->hide();
     connect(cxButton4, &QPushButton::clicked, this, &TForm2::cxButton4Click);
     return strip;

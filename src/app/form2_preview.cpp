@@ -7,6 +7,12 @@
 #include "picture_box.h"
 
 namespace app {
+namespace {
+
+// The smallest preview a zoom step leaves, so it stays visible and clickable.
+constexpr QSize kMinimumPreview(16, 16);
+
+} // namespace
 
 QSize TForm2::panelSize() const
 {
@@ -21,7 +27,12 @@ void TForm2::SetScale(double AScale)
 
 void TForm2::UpdateImagePosition()
 {
-    const QSize preview = intake::scaledPreviewSize(Image1->picture().size(), FScale);
+    QSize preview = intake::scaledPreviewSize(Image1->picture().size(), FScale);
+    // With no picture yet the preview keeps the panel's size rather than collapse to
+    // nothing, which a picture loaded later would never undo.
+    if (Image1->picture().isNull())
+        preview = panelSize();
+    preview = preview.expandedTo(kMinimumPreview);
     const QPoint topLeft = intake::clampAfterZoom(Image1->pos(), preview, panelSize());
     Image1->setGeometry(QRect(topLeft, preview));
 }

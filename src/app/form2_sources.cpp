@@ -19,7 +19,7 @@
 namespace app {
 namespace {
 
-constexpr const char *kPhotoBusyStatus = "Загрузка фото уже идёт";
+constexpr const char *kPhotoBusyStatus = QT_TRANSLATE_NOOP("app::TForm2", "Загрузка фото уже идёт");
 
 } // namespace
 
@@ -92,7 +92,7 @@ bool TForm2::refusePhotoCommand()
         return true;
     }
     if (m_photos.running()) {
-        setStatusText(QString::fromUtf8(kPhotoBusyStatus));
+        setStatusText(tr(kPhotoBusyStatus));
         return true;
     }
     return false;
@@ -106,6 +106,8 @@ void TForm2::startPhotoCommand(intake::PhotoStep step)
     if (refusePhotoCommand() || (converts && refuseWhileRunning()))
         return;
     flstop = false;
+    beginAction();
+    showBrowserTab();
     m_photoCommand = step;
     if (converts)
         m_runMode->photoStepStarted();
@@ -182,6 +184,8 @@ void TForm2::vistrel1Click()
         return;
     }
     flstop = false;
+    beginAction();
+    showBrowserTab();
     if (QWebEngineView *view = browser())
         view->load(m_streetViewAddress);
     m_runMode->streetStepStarted();
@@ -202,8 +206,8 @@ void TForm2::LoadImageFromDisk(const QString &AImagePath)
         m_messageBox(this, QString::fromStdString(script.error().message));
         return;
     }
-    if (QWebEngineView *view = browser())
-        view->page()->runJavaScript(*script);
+    if (CEFWindowParent1)
+        CEFWindowParent1->runScript(*script);
 }
 
 } // namespace app

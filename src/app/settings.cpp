@@ -4,6 +4,7 @@
 #include "intake/photo_source.h"
 #include "intake/street_view.h"
 
+#include <QCoreApplication>
 #include <QSettings>
 
 #include <optional>
@@ -20,8 +21,26 @@ std::optional<QString> readText(const QVariant &stored)
 
 QString wrongKindText(const char *name)
 {
-    return QStringLiteral("Сохранённое значение «%1» имеет неверный тип, взято значение по умолчанию")
+    return QCoreApplication::translate(
+               "app::Settings", "Сохранённое значение «%1» имеет неверный тип, взято значение по умолчанию")
         .arg(QLatin1String(name));
+}
+
+} // namespace
+
+namespace {
+
+// An http or https address with a host, from the environment variable `name`.
+conversion::Result<QUrl> webAddressFrom(const char *name, const QString &text)
+{
+    const QUrl address(text, QUrl::StrictMode);
+    if (!address.isValid() || (address.scheme() != u"http" && address.scheme() != u"https")
+        || address.host().isEmpty()) {
+        return conversion::Error{QCoreApplication::translate("app::Settings", "%1: «%2» не адрес http или https")
+                                     .arg(QLatin1String(name), text)
+                                     .toStdString()};
+    }
+    return address;
 }
 
 } // namespace
@@ -29,7 +48,21 @@ QString wrongKindText(const char *name)
 QString Settings::defaultHost()
 {
     const QString fromEnvironment = qEnvironmentVariable(kDefaultHostVariable);
-    return fromEnvironment.isEmpty() ? QString::fromLatin1(kFactoryHost) : fromEnvironment;
+    if (fromEnvironment.isEmpty() || !webAddressFrom(kDefaultHostVariable, fromEnvironment))
+        return QString::fromLatin1(kFactoryHost);
+    return fromEnvironment;
+}
+
+QString Settings::defaultHostProblem()
+{
+    const QString fromEnvironment = qEnvironmentVariable(kDefaultHostVariable);
+    if (fromEnvironment.isEmpty())
+        return {};
+    const conversion::Result<QUrl> address = webAddressFrom(kDefaultHostVariable, fromEnvironment);
+    if (address)
+        return {};
+    return QCoreApplication::translate("app::Settings", "%1, взят %2")
+        .arg(QString::fromStdString(address.error().message), QLatin1String(kFactoryHost));
 }
 
 conversion::Result<QUrl> Settings::streetViewAddress()
@@ -37,19 +70,12 @@ conversion::Result<QUrl> Settings::streetViewAddress()
     const QString fromEnvironment = qEnvironmentVariable(kStreetViewVariable);
     if (fromEnvironment.isEmpty())
         return QUrl(QString::fromLatin1(intake::kDefaultStreetViewAddress));
-    const QUrl address(fromEnvironment, QUrl::StrictMode);
-    if (!address.isValid() || (address.scheme() != u"http" && address.scheme() != u"https")
-        || address.host().isEmpty()) {
-        return conversion::Error{QStringLiteral("%1: «%2» не адрес http или https")
-                                     .arg(QLatin1String(kStreetViewVariable), fromEnvironment)
-                                     .toStdString()};
-    }
-    return address;
+    return webAddressFrom(kStreetViewVariable, fromEnvironment);
 }
 
 QStringList Settings::LoadFromRegistry()
 {
-    QSettings store;
+    QSettings store{QLatin1String(kOrganisation), QLatin1String(kApplication)};
     QStringList problems;
     for (const Definition &definition : kDefinitions) {
         if (!store.contains(QLatin1String(definition.name)))
@@ -73,7 +99,7 @@ QStringList Settings::LoadFromRegistry()
 
 void Settings::SaveToRegistry() const
 {
-    QSettings store;
+    QSettings store{QLatin1String(kOrganisation), QLatin1String(kApplication)};
     for (const Definition &definition : kDefinitions) {
         const QString name = QLatin1String(definition.name);
         if (definition.key == Key::Host)

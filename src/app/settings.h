@@ -13,9 +13,12 @@
 namespace app {
 
 // The two values that survive a restart, kept in the user's settings of organisation
-// "Vorlund", application "Settings" (set once in main). Nothing else is stored: every
-// other control starts from its design-time state.
+// "Vorlund", application "Settings" whatever the application's own name. Nothing else
+// is stored: every other control starts from its design-time state.
 struct Settings {
+    static constexpr const char *kOrganisation = "Vorlund";
+    static constexpr const char *kApplication = "Settings";
+
     enum class Key { Host, PhotoId };
     enum class Kind { Text, Dword };
 
@@ -30,9 +33,13 @@ struct Settings {
         {Key::PhotoId, intake::kStoredPhotoIdName, Kind::Dword},
     }};
 
-    // The controller address the window starts with: PALIMAR_DEFAULT_HOST when set
-    // and not empty (run.sh points it at the panel emulator), else kFactoryHost.
+    // The controller address the window starts with: PALIMAR_DEFAULT_HOST when it is
+    // an http or https address with a host (run.sh points it at the panel emulator),
+    // else kFactoryHost.
     static QString defaultHost();
+    // Why PALIMAR_DEFAULT_HOST was refused, for the status line; empty when it is
+    // unset or usable.
+    static QString defaultHostProblem();
     static constexpr const char *kFactoryHost = "http://192.168.1.50";
     static constexpr const char *kDefaultHostVariable = "PALIMAR_DEFAULT_HOST";
     static constexpr qint64 kDefaultPhotoId = 20071011;

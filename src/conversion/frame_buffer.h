@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "colour/palette.h"
 #include "colour/pixel_view.h"
+
+#include <array>
 
 #include <cstddef>
 #include <cstdint>
@@ -28,9 +31,14 @@ void ensureFrameSize(FrameBuffer &data);
 // characters or does not start with "0x"; 0 and false in *ok for a non-hex digit.
 [[nodiscard]] std::uint8_t HexPairToByte(std::string_view text, bool *ok = nullptr);
 
-// The upright frame painted in the panel's display colours, as the panel shows it:
-// the left half's 600 columns, then the right half's. Bytes missing from a short
-// buffer count as zero (black); a nibble above 6 is shown in code 4's grey.
-[[nodiscard]] colour::Image renderFrame(const FrameBuffer &data);
+// The display colour of each colour code 0..6.
+using DisplayColours = std::array<colour::Rgb, 7>;
+
+// The upright frame painted in display colours, as the panel shows it: the left
+// half's 600 columns, then the right half's. Bytes missing from a short buffer count
+// as zero; a nibble above 6 is shown in code 4's colour. `colours` are the panel's
+// display colours unless the caller knows better ones for its panel.
+[[nodiscard]] colour::Image renderFrame(const FrameBuffer &data,
+                                        const DisplayColours &colours = colour::PanelDisplayColours);
 
 } // namespace conversion

@@ -86,6 +86,7 @@ private slots:
         QVERIFY(host.createBrowser());
         QWebEngineView &view = *host.browser();
         view.settings()->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, true);
+        QTRY_VERIFY_WITH_TIMEOUT(host.firstPageLoaded(), kBrowserTimeoutMs);
         QVERIFY(loadHtml(view, "<html><body>popup test</body></html>"));
         view.page()->runJavaScript(script);
         QTRY_COMPARE_WITH_TIMEOUT(page->asked, 1, kBrowserTimeoutMs);
@@ -104,6 +105,8 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&window.form));
         QTRY_VERIFY_WITH_TIMEOUT(window.form.browser() != nullptr, kBrowserTimeoutMs);
         QWebEngineView &view = *window.form.browser();
+        // After the window's own first page, which would end the load below.
+        QTRY_VERIFY_WITH_TIMEOUT(window.form.browserHost()->firstPageLoaded(), kBrowserTimeoutMs);
         QVERIFY(loadHtml(view, "<html><body style='margin:0;background:#bf0000'></body></html>"));
         QTest::qWait(500); // the page's first frame reaches the view after the load
 

@@ -258,6 +258,35 @@ private slots:
         QCOMPARE(window.messages, QStringList{QStringLiteral("Файл не существует: nowhere/x.jpg")});
     }
 
+    // From a fresh start, with no page loaded by anybody but the window itself.
+    void stockPhotoIsVisibleAfterF1()
+    {
+        LocalPhotoHost host;
+        QVERIFY(host.listening());
+        const QColor red(191, 0, 0);
+        host.servePhoto(20071012, jpegPhoto(kPhotoSize, red));
+        QuietWindow window;
+        window.form.browserHost()->setViewFactory([](QWidget *parent) { return new QWebEngineView(parent); });
+        window.form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window.form));
+        QTRY_VERIFY_WITH_TIMEOUT(window.form.browser() != nullptr, kBrowserTimeoutMs);
+        QWebEngineView &view = *window.form.browser();
+        window.form.setPhotoId(20071011);
+
+        child<QAction>(window.form, "Action1")->trigger(); // F1
+        // The photo sits centred at the top of the page, below the body's margin.
+        const auto photoPixel = [&view] {
+            return QColor(view.grab().toImage().pixel(view.width() / 2, 8 + kPhotoSize.height() / 2));
+        };
+        const auto isRed = [&] {
+            const QColor seen = photoPixel();
+            return qAbs(seen.red() - 191) < 12 && seen.green() < 12 && seen.blue() < 12;
+        };
+        QTRY_VERIFY2_WITH_TIMEOUT(isRed(), qPrintable(photoPixel().name()), kBrowserTimeoutMs);
+        QCOMPARE(evaluate(view, "location.href"), "about:blank");
+        QCOMPARE(evaluate(view, "getComputedStyle(document.body).backgroundColor"), "rgb(88, 88, 88)");
+    }
+
     void downloadedPhotoIsShownInTheBrowser()
     {
         LocalPhotoHost host;
@@ -268,6 +297,7 @@ private slots:
         window.form.show();
         QTRY_VERIFY_WITH_TIMEOUT(window.form.browser() != nullptr, kBrowserTimeoutMs);
         QWebEngineView &view = *window.form.browser();
+        QTRY_VERIFY_WITH_TIMEOUT(window.form.browserHost()->firstPageLoaded(), kBrowserTimeoutMs);
         QSignalSpy loaded(&view, &QWebEngineView::loadFinished);
         view.setHtml("<html><body>start</body></html>");
         QVERIFY(loaded.wait(kBrowserTimeoutMs));

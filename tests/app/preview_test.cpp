@@ -86,14 +86,15 @@ private slots:
         auto *Image2 = child<app::PictureBox>(window.form, "Image2");
         auto *Image3 = child<app::PictureBox>(window.form, "Image3");
 
-        // With no picture a zoom step empties the preview, and a picture loaded then
-        // keeps that size until the next step.
+        // With no picture a zoom step leaves the preview the size of its panel, and a
+        // picture loaded then is drawn in it until the next step.
+        const QSize panel = child<QWidget>(window.form, "Panel4")->size();
         QTest::mouseClick(Image3, Qt::LeftButton);
-        QCOMPARE(Image1->size(), QSize(0, 0));
+        QCOMPARE(Image1->size(), panel);
         QImage frame(1200, 1600, QImage::Format_RGB32);
         frame.fill(Qt::red);
         window.form.showInPreview(frame);
-        QCOMPARE(Image1->size(), QSize(0, 0));
+        QCOMPARE(Image1->size(), panel);
 
         window.form.SetScale(1.0);
         QTest::mouseClick(Image2, Qt::LeftButton);

@@ -199,9 +199,12 @@ private slots:
         QVERIFY(page.listening());
         QuietWindow window;
         window.form.browserHost()->setViewFactory([](QWidget *parent) { return new QWebEngineView(parent); });
+        // Room for both halves of the page after the snapshot's trim.
+        window.form.resize(985, 700);
         window.form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window.form));
         QTRY_VERIFY_WITH_TIMEOUT(window.form.browser() != nullptr, kCycleTimeoutMs);
+        QTRY_VERIFY_WITH_TIMEOUT(window.form.browserHost()->firstPageLoaded(), kCycleTimeoutMs);
         sendTo(window.form, panel);
         child<QCheckBox>(window.form, "cxBar60s")->setChecked(false);
         QSignalSpy loaded(window.form.browser(), &QWebEngineView::loadFinished);

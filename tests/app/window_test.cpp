@@ -80,9 +80,9 @@ private slots:
         row("dxBarStatic2", "|", Check::None, true, false);
         row("edHost", app::Settings::defaultHost(), Check::None);
         row("dxBarStatic3", "|", Check::None);
-        row("dxBarClear", "New Item", Check::None);
-        row("ButUpl", "New Item", Check::None);
-        row("dxBarButShow", "New Item", Check::None);
+        row("dxBarClear", "Стереть панель", Check::None);
+        row("ButUpl", "Загрузить кадр на панель", Check::None);
+        row("dxBarButShow", "Показать загруженный кадр на панели", Check::None);
         // The right column and the centre.
         row("Panel2", none, Check::None);
         row("cxSplitter1", none, Check::None);
@@ -90,7 +90,7 @@ private slots:
         row("Image1", none, Check::None);
         row("Panel7", none, Check::None);
         row("cxCheckBox3", "Обрезать", Check::Checked);
-        row("cxColorComboBox1", "White", Check::None);
+        row("cxColorComboBox1", "Белый", Check::None);
         row("CheckBox1", "Без белого", Check::Checked);
         row("cxProgressBar1", none, Check::None);
         row("CheckBox2", "Сразу загружать", Check::Checked, false);
@@ -148,7 +148,7 @@ private slots:
         QCOMPARE(child<QLineEdit>(window.form, "edHost")->width(), 125);
         for (const char *name : {"dxBarClear", "ButUpl", "dxBarButShow"}) {
             auto *button = child<QAction>(window.form, name);
-            QCOMPARE(button->toolTip(), "New Item");
+            QCOMPARE(button->toolTip(), button->text());
             QVERIFY(!button->icon().isNull());
             QCOMPARE(button->icon().pixmap(16, 16).size(), QSize(16, 16));
         }
@@ -204,8 +204,9 @@ private slots:
         QList<QColor> colours;
         for (int i = 0; i < chooser->count(); ++i)
             colours << chooser->itemData(i).value<QColor>();
-        QCOMPARE(colours, (QList<QColor>{Qt::black, Qt::white, QColor(255, 0, 0), QColor(0, 128, 0),
-                                         QColor(0, 0, 255), Qt::black}));
+        // The panel's six inks.
+        QCOMPARE(colours, (QList<QColor>{Qt::black, Qt::white, QColor(255, 243, 56), QColor(191, 0, 0),
+                                         QColor(100, 64, 255), QColor(67, 138, 28)}));
         QCOMPARE(chooser->currentColour(), QColor(Qt::white));
     }
 
@@ -287,6 +288,40 @@ private slots:
         QVERIFY(!window.form.stopRequested());
         QTest::keyClick(target, Qt::Key_Escape);
         QVERIFY(window.form.stopRequested());
+    }
+
+    // Below ~900 px the address and the device buttons went behind the bar's "»".
+    void addressAndDeviceButtonsStayVisibleWhenNarrow()
+    {
+        QuietWindow window;
+        window.form.resize(500, 400);
+        window.form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window.form));
+        auto *bar = child<QToolBar>(window.form, "dxBarManager1Bar1");
+        QVERIFY(window.form.width() >= bar->sizeHint().width());
+        auto *edHost = child<QLineEdit>(window.form, "edHost");
+        QVERIFY(edHost->isVisible());
+        QCOMPARE(edHost->visibleRegion().boundingRect().width(), edHost->width());
+        for (const char *name : {"dxBarClear", "ButUpl", "dxBarButShow"}) {
+            QWidget *button = bar->widgetForAction(child<QAction>(window.form, name));
+            QVERIFY2(button && button->isVisible() && !button->visibleRegion().isEmpty(), name);
+        }
+    }
+
+    void progressStartsFromNothingOnEachRun()
+    {
+        QuietWindow window;
+        const QString picture = writeStripedPicture(QStringLiteral("progress.png"), QSize(200, 150));
+        window.form.setFileChooser([picture](QWidget *) { return picture; });
+        child<QCheckBox>(window.form, "CheckBox2")->setChecked(false);
+        auto *progress = child<QProgressBar>(window.form, "cxProgressBar1");
+        QSignalSpy finished(&window.form, &app::TForm2::conversionFinished);
+        window.form.N4Click();
+        QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 60000);
+        QCOMPARE(progress->value(), 1591);
+        window.form.N4Click();
+        QCOMPARE(progress->value(), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 2, 60000);
     }
 
     void closingSavesTwiceAndClosesAfterTheBrowser()

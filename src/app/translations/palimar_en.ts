@@ -1,0 +1,281 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="en_US" sourcelanguage="ru_RU">
+<context>
+    <name>app::PanelView</name>
+    <message>
+        <location filename="../panel_view.cpp" line="33"/>
+        <source>Пиксель в пиксель или по размеру окна</source>
+        <translation>Pixel for pixel, or fitted to the window</translation>
+    </message>
+</context>
+<context>
+    <name>app::Settings</name>
+    <message>
+        <location filename="../settings.cpp" line="24"/>
+        <source>Сохранённое значение «%1» имеет неверный тип, взято значение по умолчанию</source>
+        <translation>The stored value “%1” has the wrong type; the default is used</translation>
+    </message>
+    <message>
+        <location filename="../settings.cpp" line="39"/>
+        <source>%1: «%2» не адрес http или https</source>
+        <translation>%1: “%2” is not an http or https address</translation>
+    </message>
+    <message>
+        <location filename="../settings.cpp" line="64"/>
+        <source>%1, взят %2</source>
+        <translation>%1; using %2</translation>
+    </message>
+</context>
+<context>
+    <name>app::TForm2</name>
+    <message>
+        <location filename="../form2.cpp" line="288"/>
+        <source>Подготовка места для загрузки на esp32</source>
+        <translation>Preparing room for the upload on the esp32</translation>
+    </message>
+    <message>
+        <location filename="../form2.cpp" line="289"/>
+        <source>Загрузка на esp32</source>
+        <translation>Uploading to the esp32</translation>
+    </message>
+    <message>
+        <location filename="../form2.cpp" line="291"/>
+        <source>Команда на отображение картинки на esp32</source>
+        <translation>Telling the esp32 to show the picture</translation>
+    </message>
+    <message>
+        <location filename="../form2.cpp" line="292"/>
+        <source>FloydSteinberg преобразование</source>
+        <translation>Floyd-Steinberg conversion</translation>
+    </message>
+    <message>
+        <location filename="../form2.cpp" line="293"/>
+        <source>Разрезаем на 2  (1/2)</source>
+        <translation>Splitting in two  (1/2)</translation>
+    </message>
+    <message>
+        <location filename="../form2.cpp" line="294"/>
+        <source>Разрезаем на 2  (2/2)</source>
+        <translation>Splitting in two  (2/2)</translation>
+    </message>
+    <message>
+        <location filename="../form2.cpp" line="295"/>
+        <source>Загрузка фото остановлена</source>
+        <translation>Photo download stopped</translation>
+    </message>
+    <message>
+        <location filename="../form2_conversion.cpp" line="26"/>
+        <source>Открываем картинку</source>
+        <translation>Opening the picture</translation>
+    </message>
+    <message>
+        <location filename="../form2_conversion.cpp" line="41"/>
+        <source>Все картинки (%1)</source>
+        <translation>All pictures (%1)</translation>
+    </message>
+    <message>
+        <location filename="../form2_conversion.cpp" line="42"/>
+        <source>Все файлы (*)</source>
+        <translation>All files (*)</translation>
+    </message>
+    <message>
+        <location filename="../form2_conversion.cpp" line="195"/>
+        <location filename="../form2_feedback.cpp" line="87"/>
+        <location filename="../form2_feedback.cpp" line="101"/>
+        <source>Остановлено</source>
+        <translation>Stopped</translation>
+    </message>
+    <message>
+        <location filename="../form2_conversion.cpp" line="199"/>
+        <source>Преобразовано %1</source>
+        <translation>Converted %1</translation>
+    </message>
+    <message>
+        <location filename="../form2_feedback.cpp" line="46"/>
+        <source>Не удалось стереть панель</source>
+        <translation>Could not erase the panel</translation>
+    </message>
+    <message>
+        <location filename="../form2_feedback.cpp" line="49"/>
+        <location filename="../form2_feedback.cpp" line="55"/>
+        <source>Не удалось загрузить картинку на панель</source>
+        <translation>Could not upload the picture to the panel</translation>
+    </message>
+    <message>
+        <location filename="../form2_feedback.cpp" line="58"/>
+        <source>Не удалось показать картинку на панели</source>
+        <translation>Could not show the picture on the panel</translation>
+    </message>
+    <message>
+        <location filename="../form2_feedback.cpp" line="89"/>
+        <source>Показано на панели %1</source>
+        <translation>Shown on the panel %1</translation>
+    </message>
+    <message>
+        <location filename="../form2_feedback.cpp" line="91"/>
+        <source>Загружено на панель %1</source>
+        <translation>Uploaded to the panel %1</translation>
+    </message>
+    <message>
+        <location filename="../form2_layout.cpp" line="58"/>
+        <source>Чёрный</source>
+        <translation>Black</translation>
+    </message>
+    <message>
+        <location filename="../form2_layout.cpp" line="58"/>
+        <source>Белый</source>
+        <translation>White</translation>
+    </message>
+    <message>
+        <location filename="../form2_layout.cpp" line="59"/>
+        <source>Жёлтый</source>
+        <translation>Yellow</translation>
+    </message>
+    <message>
+        <location filename="../form2_layout.cpp" line="59"/>
+        <source>Красный</source>
+        <translation>Red</translation>
+    </message>
+    <message>
+        <location filename="../form2_layout.cpp" line="60"/>
+        <source>Синий</source>
+        <translation>Blue</translation>
+    </message>
+    <message>
+        <location filename="../form2_layout.cpp" line="60"/>
+        <source>Зелёный</source>
+        <translation>Green</translation>
+    </message>
+    <message>
+        <location filename="../form2_layout.cpp" line="154"/>
+        <source> - viev +</source>
+        <translation> - view +</translation>
+    </message>
+    <message>
+        <location filename="../form2_layout.cpp" line="155"/>
+        <source> - viev +10</source>
+        <translation> - view +10</translation>
+    </message>
+    <message>
+        <location filename="../form2_layout.cpp" line="156"/>
+        <source> - viev +50</source>
+        <translation> - view +50</translation>
+    </message>
+    <message>
+        <location filename="../form2_layout.cpp" line="157"/>
+        <source> - viev -</source>
+        <translation> - view -</translation>
+    </message>
+    <message>
+        <location filename="../form2_layout.cpp" line="158"/>
+        <source>Action5</source>
+        <translation>Clear diffusion</translation>
+    </message>
+    <message>
+        <location filename="../form2_layout.cpp" line="173"/>
+        <source>Открыть из файла</source>
+        <translation>Open from file</translation>
+    </message>
+    <message>
+        <location filename="../form2_layout.cpp" line="196"/>
+        <source>Custom 1</source>
+        <translation>Tools</translation>
+    </message>
+    <message>
+        <location filename="../form2_layout.cpp" line="209"/>
+        <source>Запуск</source>
+        <translation>Start</translation>
+    </message>
+    <message>
+        <location filename="../form2_layout.cpp" line="217"/>
+        <source>60 s</source>
+        <translation>60 s</translation>
+    </message>
+    <message>
+        <location filename="../form2_layout.cpp" line="219"/>
+        <source>Floyd-Steinberg</source>
+        <translation>Floyd-Steinberg</translation>
+    </message>
+    <message>
+        <location filename="../form2_layout.cpp" line="221"/>
+        <source>Dithering Riemersma</source>
+        <translation>Dithering Riemersma</translation>
+    </message>
+    <message>
+        <location filename="../form2_layout.cpp" line="222"/>
+        <source>ч/б</source>
+        <translation>b/w</translation>
+    </message>
+    <message>
+        <location filename="../form2_layout.cpp" line="223"/>
+        <source>2000 журнал 0</source>
+        <translation>Ordered threshold</translation>
+    </message>
+    <message>
+        <location filename="../form2_layout.cpp" line="224"/>
+        <source>2000 журнал 1</source>
+        <translation>Random threshold</translation>
+    </message>
+    <message>
+        <location filename="../form2_layout.cpp" line="240"/>
+        <source>Стереть панель</source>
+        <translation>Erase the panel</translation>
+    </message>
+    <message>
+        <location filename="../form2_layout.cpp" line="241"/>
+        <source>Загрузить кадр на панель</source>
+        <translation>Upload the frame to the panel</translation>
+    </message>
+    <message>
+        <location filename="../form2_layout.cpp" line="242"/>
+        <source>Показать загруженный кадр на панели</source>
+        <translation>Show the uploaded frame on the panel</translation>
+    </message>
+    <message>
+        <location filename="../form2_layout.cpp" line="258"/>
+        <source>Браузер</source>
+        <translation>Browser</translation>
+    </message>
+    <message>
+        <location filename="../form2_layout.cpp" line="260"/>
+        <source>Панель</source>
+        <translation>Panel</translation>
+    </message>
+    <message>
+        <location filename="../form2_layout.cpp" line="273"/>
+        <source>Кратко</source>
+        <translation>Brief</translation>
+    </message>
+    <message>
+        <location filename="../form2_layout.cpp" line="327"/>
+        <source>Обрезать</source>
+        <translation>Crop</translation>
+    </message>
+    <message>
+        <location filename="../form2_layout.cpp" line="341"/>
+        <source>Без белого</source>
+        <translation>Without white</translation>
+    </message>
+    <message>
+        <location filename="../form2_layout.cpp" line="350"/>
+        <source>Сразу загружать</source>
+        <translation>Send at once</translation>
+    </message>
+    <message>
+        <location filename="../form2_layout.cpp" line="352"/>
+        <source>Show Web</source>
+        <translation>Show Web</translation>
+    </message>
+    <message>
+        <location filename="../form2_sources.cpp" line="22"/>
+        <source>Загрузка фото уже идёт</source>
+        <translation>A photo download is already under way</translation>
+    </message>
+    <message>
+        <location filename="../form2.h" line="54"/>
+        <source>Преобразование уже идёт</source>
+        <translation>A conversion is already under way</translation>
+    </message>
+</context>
+</TS>
