@@ -83,9 +83,16 @@ ConversionOutcome runConversion(ConversionRequest request, ConversionJob &job,
             return outcome;
         }
     }
-    auto canvas = intake::LoadPanelPicture(request.fileName, request.crop, request.background);
+    intake::LoadControl control;
+    // Only the entry whose encoding a stop request ends outright stops its decode too;
+    // the file entry still runs its rows to the end of the bar.
+    if (request.entry == conversion::Entry::Named)
+        control.stop = &stopRequest;
+    auto canvas = intake::LoadPanelPicture(request.fileName, request.crop, request.background, control);
     if (!canvas) {
-        outcome.error = QString::fromStdString(canvas.error().message);
+        // Escape during a long decode is a stop, which the window reports as such.
+        if (!stopRequest.load())
+            outcome.error = QString::fromStdString(canvas.error().message);
         return outcome;
     }
     outcome.landscape = canvas->width() > canvas->height();
