@@ -25,23 +25,23 @@ int hexDigitValue(char digit)
 // twice, so a byte paints two pixels with one copy.
 using PixelPair = std::array<std::uint8_t, 8>;
 
-void putDisplayColour(std::uint8_t *pixel, int code)
+void putDisplayColour(std::uint8_t *pixel, int code, const CodeColours &colours)
 {
     // A nibble above 6 cannot come from the pipeline; a foreign frame may hold one,
     // and it is shown like the unused code 4.
-    const colour::Rgb rgb = colour::PanelDisplayColours[code <= 6 ? code : 4];
+    const colour::Rgb rgb = colours[std::size_t(code <= 6 ? code : 4)];
     pixel[0] = rgb.blue;
     pixel[1] = rgb.green;
     pixel[2] = rgb.red;
     pixel[3] = 0xFF;
 }
 
-std::array<PixelPair, 256> makePixelPairTable()
+std::array<PixelPair, 256> makePixelPairTable(const CodeColours &colours)
 {
     std::array<PixelPair, 256> table{};
     for (int byte = 0; byte < 256; ++byte) {
-        putDisplayColour(table[byte].data(), byte >> 4);
-        putDisplayColour(table[byte].data() + 4, byte & 0x0F);
+        putDisplayColour(table[byte].data(), byte >> 4, colours);
+        putDisplayColour(table[byte].data() + 4, byte & 0x0F, colours);
     }
     return table;
 }
@@ -73,13 +73,18 @@ std::uint8_t HexPairToByte(std::string_view text, bool *ok)
 
 colour::Image renderFrame(const FrameBuffer &data)
 {
+    return renderFrame(data, colour::PanelDisplayColours);
+}
+
+colour::Image renderFrame(const FrameBuffer &data, const CodeColours &colours)
+{
     if (data.size() < 2 * kHalfBytes) {
         FrameBuffer padded(data);
         padded.resize(2 * kHalfBytes);
-        return renderFrame(padded);
+        return renderFrame(padded, colours);
     }
 
-    static const std::array<PixelPair, 256> pairs = makePixelPairTable();
+    const std::array<PixelPair, 256> pairs = makePixelPairTable(colours);
     constexpr int kHalfWidth = kUprightWidth / 2;
     constexpr int kBytesPerHalfRow = kHalfWidth / 2;
     constexpr std::size_t kPairBytes = sizeof(PixelPair);

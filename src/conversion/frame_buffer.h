@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "colour/palette.h"
 #include "colour/pixel_view.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -32,5 +34,10 @@ void ensureFrameSize(FrameBuffer &data);
 // the left half's 600 columns, then the right half's. Bytes missing from a short
 // buffer count as zero (black); a nibble above 6 is shown in code 4's grey.
 [[nodiscard]] colour::Image renderFrame(const FrameBuffer &data);
+
+// What each colour code 0..6 is painted as.
+using CodeColours = std::array<colour::Rgb, 7>;
+// renderFrame in other colours, e.g. the inks as a real panel shows them.
+[[nodiscard]] colour::Image renderFrame(const FrameBuffer &data, const CodeColours &colours);
 
 } // namespace conversion

@@ -48,14 +48,16 @@ conversion::Status saveText(const std::string &text, const QString &path)
     return saveBytes({reinterpret_cast<const std::uint8_t *>(text.data()), text.size()}, path);
 }
 
-conversion::Status savePreview(const conversion::FrameBuffer &data, const QString &path)
+conversion::Status savePreview(const conversion::FrameBuffer &data, const ConvertRequest &request)
 {
-    const QByteArray png = intake::encodeFramePng(data);
+    const QByteArray png = request.previewInPalette
+                               ? intake::encodeFramePng(data, request.colour.palette.codeColours())
+                               : intake::encodeFramePng(data);
     if (png.isEmpty())
         return conversion::Error{"Cannot encode the preview as PNG"};
     return saveBytes({reinterpret_cast<const std::uint8_t *>(png.constData()),
                       static_cast<std::size_t>(png.size())},
-                     path);
+                     request.previewPath);
 }
 
 // Runs the conversion and writes every file asked for. Nothing is written unless the
@@ -75,7 +77,7 @@ conversion::Status convertPicture(const ConvertRequest &request)
     colour::ThresholdRandom &random =
         request.seed ? seeded.emplace(*request.seed) : colour::ThresholdRandom::process();
     const conversion::ConversionOptions options{request.reductions, request.blackAndWhite,
-                                                !request.listingPath.isEmpty()};
+                                                !request.listingPath.isEmpty(), request.colour};
     // The two-pass entry is the one whose listing covers both halves; the frame is
     // the same from every entry.
     const conversion::Entry entry =
@@ -92,7 +94,7 @@ conversion::Status convertPicture(const ConvertRequest &request)
             return status;
     }
     if (!request.previewPath.isEmpty())
-        return savePreview(data, request.previewPath);
+        return savePreview(data, request);
     return conversion::success();
 }
 

@@ -15,6 +15,7 @@
 
 #include <cstdio>
 #include <limits>
+#include <utility>
 
 namespace cli {
 
@@ -60,6 +61,7 @@ void addRunOptions(QCommandLineParser &parser)
     parser.addHelpOption();
     for (const QCommandLineOption &option : {kPhotoId, kEvery, kHost, kPhotoBase, kDither, kCycles, kMaxIds, kWithWhite})
         parser.addOption(option);
+    parser.addOptions(panelColourOptions());
 }
 
 conversion::Result<qint64> readNumber(const QCommandLineParser &parser, const QCommandLineOption &option,
@@ -123,6 +125,10 @@ conversion::Result<FrameOptions> readFrameOptions(const QCommandLineParser &pars
     if (!reductions)
         return reductions.error();
     options.reductions = *reductions;
+    auto colour = readPanelColour(parser);
+    if (!colour)
+        return colour.error();
+    options.colour = std::move(*colour);
     options.showWithoutWhite = !parser.isSet(kWithWhite);
     return options;
 }
