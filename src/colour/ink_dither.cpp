@@ -67,11 +67,13 @@ inline int matchInk(const InkMatcher &matcher, Working &w)
     return matcher.nearestInBox(clamped);
 }
 
-void diffuse(PixelView picture, const DiffusionKernel &kernel, const PixelContext &context)
+// One routine per kernel, so that its entries are constants of the inner loop.
+template <const auto &Kernel>
+void diffuse(PixelView picture, const PixelContext &context)
 {
     ErrorRows errors(picture.width);
     for (int y = 0; y < picture.height; ++y) {
-        const bool backwards = kernel.serpentine && y % 2 == 1;
+        const bool backwards = y % 2 == 1;
         const int step = backwards ? -1 : 1;
         std::uint8_t *row = picture.row(y);
         Working *rows[3] = {errors.row(0), errors.row(1), errors.row(2)};
@@ -84,7 +86,7 @@ void diffuse(PixelView picture, const DiffusionKernel &kernel, const PixelContex
             const int ink = matchInk(context.matcher, w);
             const Working &shown = context.inks[std::size_t(ink)];
             const Working e{w.r - shown.r, w.g - shown.g, w.b - shown.b};
-            for (const KernelEntry &k : kernel.entries) {
+            for (const KernelEntry &k : Kernel) {
                 Working &target = rows[k.dy][x + k.dx * step];
                 target.r += e.r * k.weight;
                 target.g += e.g * k.weight;
@@ -127,15 +129,6 @@ void offsetAndMatch(PixelView picture, InkMethod method, const PixelContext &con
 
 } // namespace
 
-DiffusionKernel diffusionKernel(InkMethod method)
-{
-    if (method == InkMethod::FloydSteinberg)
-        return {kFloydSteinbergWeights, true};
-    if (method == InkMethod::TwelveNeighbour)
-        return {kTwelveNeighbourWeights, true};
-    return {};
-}
-
 void InkDither(PixelView picture, const InkPalette &palette, const InkDitherSettings &settings,
                ThresholdRandom &random)
 {
@@ -148,9 +141,10 @@ void InkDither(PixelView picture, const InkPalette &palette, const InkDitherSett
         const LinearRgb &c = palette.inks[std::size_t(ink)];
         context.inks[std::size_t(ink)] = {c.red, c.green, c.blue};
     }
-    const DiffusionKernel kernel = diffusionKernel(settings.method);
-    if (!kernel.entries.empty())
-        diffuse(picture, kernel, context);
+    if (settings.method == InkMethod::FloydSteinberg)
+        diffuse<kFloydSteinbergWeights>(picture, context);
+    else if (settings.method == InkMethod::TwelveNeighbour)
+        diffuse<kTwelveNeighbourWeights>(picture, context);
     else
         offsetAndMatch(picture, settings.method, context, random);
 }

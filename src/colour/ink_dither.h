@@ -8,18 +8,13 @@
 #include "threshold_dither.h"
 #include "tone_map.h"
 
-#include <span>
 
 namespace colour {
 
-// Error diffusion weights for a left-to-right row (mirrored on right-to-left rows).
-// Every entry points forward: to the right on its row (dy 0) or to one of the next
-// two rows; the weights add up to 1, so the mean colour is kept.
-struct DiffusionKernel {
-    std::span<const KernelEntry> entries;
-    bool serpentine = true;
-};
-
+// Error diffusion weights for a left-to-right row; rows run serpentine, mirrored on
+// right-to-left rows. Every entry points forward: to the right on its row (dy 0) or
+// to one of the next two rows, at most two columns away; the weights add up to 1, so
+// the mean colour is kept.
 inline constexpr std::array<KernelEntry, 4> kFloydSteinbergWeights{{
     {1, 0, 7.0f / 16}, {-1, 1, 3.0f / 16}, {0, 1, 5.0f / 16}, {1, 1, 1.0f / 16},
 }};
@@ -46,8 +41,6 @@ struct InkDitherSettings {
     InkDistance distance = InkDistance::Oklab;
     ToneSettings tone;
 };
-
-[[nodiscard]] DiffusionKernel diffusionKernel(InkMethod method);
 
 // Reduces the picture in place to the palette's inks: each pixel's working colour (its
 // colour after the tone tables, in linear light, plus the error diffused onto it,

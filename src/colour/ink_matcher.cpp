@@ -13,7 +13,7 @@ namespace {
 
 // Room around the inks so that the diffused error can overshoot a little (which the
 // diffusion needs to reach the corners of the inks' gamut) but never run away.
-constexpr float kBoxMargin = 0.08f;
+constexpr float kBoxMargin = 0.1f;
 
 Lab perceptual(const LinearRgb &c, InkDistance distance)
 {
@@ -67,11 +67,14 @@ InkMatcher::InkMatcher(const InkPalette &palette, InkSet set, InkDistance distan
             high[i] = std::max(high[i], channel(palette.inks[std::size_t(ink)], i));
         }
         const float margin = kBoxMargin * (high[i] - low[i]);
-        low[i] = std::max(0.0f, low[i] - margin);
+        low[i] -= margin;
         high[i] += margin;
         m_low[i] = low[i];
-        m_scale[i] = 1.0f / (high[i] - low[i]);
+        m_stepScale[i] = (kSteps - 1) / (high[i] - low[i]);
     }
+    for (int step = 0; step < kSteps; ++step)
+        m_cellOfStep[std::size_t(step)] =
+            std::uint8_t(std::lround(std::sqrt((step + 0.5) / kSteps) * (kCells - 1)));
     m_lowest = {low[0], low[1], low[2]};
     m_highest = {high[0], high[1], high[2]};
 
@@ -86,12 +89,6 @@ InkMatcher::InkMatcher(const InkPalette &palette, InkSet set, InkDistance distan
             for (int b = 0; b < kCells; ++b)
                 m_table[k++] = std::uint8_t(
                     nearestInk(palette, {centre(r, 0), centre(g, 1), centre(b, 2)}, set, distance));
-}
-
-LinearRgb InkMatcher::clampToBox(const LinearRgb &c) const
-{
-    return {std::clamp(c.red, m_lowest.red, m_highest.red), std::clamp(c.green, m_lowest.green, m_highest.green),
-            std::clamp(c.blue, m_lowest.blue, m_highest.blue)};
 }
 
 std::shared_ptr<const InkMatcher> InkMatcher::shared(const InkPalette &palette, InkSet set, InkDistance distance)

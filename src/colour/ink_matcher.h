@@ -4,6 +4,8 @@
 #include "colour_space.h"
 #include "ink_palette.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <memory>
@@ -29,6 +31,7 @@ enum class InkSet { All, BlackAndWhite };
 // Nearest-ink lookup for the diffusion's inner loop: a table over the box that holds
 // every ink (a little widened), its cells spaced evenly in the square root of each
 // channel so that dark colours, where the eye tells more apart, get finer cells.
+// A cell holds the ink nearest to its centre.
 // Colours outside the box are clamped onto it first. Immutable once built.
 class InkMatcher {
 public:
@@ -50,18 +53,28 @@ public:
         return m_table[std::size_t((cell(colour.red, 0) * kCells + cell(colour.green, 1)) * kCells
                                    + cell(colour.blue, 2))];
     }
-    [[nodiscard]] LinearRgb clampToBox(const LinearRgb &colour) const;
+    [[nodiscard]] LinearRgb clampToBox(const LinearRgb &colour) const
+    {
+        return {std::min(std::max(colour.red, m_lowest.red), m_highest.red),
+                std::min(std::max(colour.green, m_lowest.green), m_highest.green),
+                std::min(std::max(colour.blue, m_lowest.blue), m_highest.blue)};
+    }
 
 private:
+    // Steps of the table that turns a channel's place in the box into its cell: finer
+    // than the cells nearest the box's low end, so every cell is reached.
+    static constexpr int kSteps = 4096;
+
     int cell(float value, int channel) const
     {
-        return int(std::sqrt((value - m_low[channel]) * m_scale[channel]) * (kCells - 1) + 0.5f);
+        return m_cellOfStep[std::size_t(int((value - m_low[channel]) * m_stepScale[channel]))];
     }
 
     LinearRgb m_lowest;
     LinearRgb m_highest;
     float m_low[3];
-    float m_scale[3]; // 1 / (highest - lowest)
+    float m_stepScale[3]; // (kSteps - 1) / (highest - lowest)
+    std::array<std::uint8_t, kSteps> m_cellOfStep;
     std::vector<std::uint8_t> m_table;
 };
 
