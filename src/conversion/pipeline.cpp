@@ -90,6 +90,17 @@ void paintCodes(const std::uint8_t *codes, int count, const CodeColours &colours
     }
 }
 
+// Repaints a picture of nominal colours (the panel mode's reduced picture) in the
+// palette's colours, so that it shows what the panel will.
+void paintInPalette(colour::Image &picture, const CodeColours &colours)
+{
+    std::vector<std::uint8_t> codes(std::size_t(picture.width()));
+    for (int y = 0; y < picture.height(); ++y) {
+        colour::mapPixelsToCodes(picture.row(y), picture.width(), kBytesPerPixel, codes.data());
+        paintCodes(codes.data(), picture.width(), colours, picture.row(y));
+    }
+}
+
 // What the encoding loops share: the upright picture, the target buffer and one row
 // of colour codes, allocated once per run.
 class Encoder {
@@ -246,14 +257,16 @@ ConversionResult convertCanvas(colour::Image canvas, Entry entry, const Conversi
     }
 
     Encoder encoder(result.upright, data, listed, observer);
-    if (entry == Entry::Snapshot) {
+    if (entry != Entry::Snapshot) {
+        result.stopped = encodeOnePass(entry, encoder, listed);
+        if (options.colour.mode == ColourMode::Panel)
+            paintInPalette(result.upright, options.colour.palette.codeColours());
+    } else {
         const CodeColours colours = options.colour.mode == ColourMode::Panel
                                         ? options.colour.palette.codeColours()
                                         : colour::PanelDisplayColours;
         encodeTwoPasses(encoder, colours, result, data, listed, observer);
     }
-    else
-        result.stopped = encodeOnePass(entry, encoder, listed);
     result.listing = listing.takeText();
     return result;
 }

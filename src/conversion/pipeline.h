@@ -84,7 +84,9 @@ public:
 };
 
 struct ConversionResult {
-    colour::Image upright; // the working picture after reductions and the turn (Image1)
+    // The working picture after reductions and the turn (Image1); in the panel mode
+    // painted in the palette's colours once encoded.
+    colour::Image upright;
     // The Snapshot entry's halves, painted in the panel's display colours (the
     // palette's colours in the panel mode). Empty after
     // the other entries, whose halves are columns of `upright` as they stand: nothing

@@ -100,24 +100,29 @@ TEST(PanelModeOptions, PickTheFirstReductionInPipelineOrder)
     EXPECT_EQ(inkDitherSettings(options).inks, colour::InkSet::BlackAndWhite);
 }
 
-// The snapshot's halves are painted as the panel will show them: in the palette's colours.
+// The halves the window shows are painted as the panel will show them, in the palette's
+// colours: the snapshot's painted halves and the other entries' upright picture alike.
 TEST(PanelModeHalves, ArePaintedInThePalettesColours)
 {
-    ConversionOptions options;
-    options.colour.mode = ColourMode::Panel;
-    ConversionResult result;
-    convertFrame(options, Entry::Snapshot, &result);
-    std::set<std::uint32_t> painted;
-    const colour::PixelView left = halfView(result, Half::Left);
-    for (int y = 0; y < left.height; y += 7)
-        for (int x = 0; x < left.width; x += 3)
-            painted.insert(colourValue(pixelAt(left, x, y)));
     std::set<std::uint32_t> inks;
     for (int ink = 0; ink < colour::kInkCount; ++ink)
         inks.insert(colourValue(colour::measuredInks().shown(ink)));
-    for (const std::uint32_t colour : painted)
-        EXPECT_TRUE(inks.count(colour)) << std::hex << colour;
-    EXPECT_GE(painted.size(), 4u);
+    for (const Entry entry : {Entry::Snapshot, Entry::Named, Entry::File}) {
+        ConversionOptions options;
+        options.colour.mode = ColourMode::Panel;
+        ConversionResult result;
+        convertFrame(options, entry, &result);
+        for (const Half side : {Half::Left, Half::Right}) {
+            std::set<std::uint32_t> painted;
+            const colour::PixelView half = halfView(result, side);
+            for (int y = 0; y < half.height; y += 7)
+                for (int x = 0; x < half.width; x += 3)
+                    painted.insert(colourValue(pixelAt(half, x, y)));
+            for (const std::uint32_t colour : painted)
+                EXPECT_TRUE(inks.count(colour)) << std::hex << colour;
+            EXPECT_GE(painted.size(), 4u);
+        }
+    }
 }
 
 TEST(PanelModeFrames, DifferFromTheExactModesAndRepeat)
