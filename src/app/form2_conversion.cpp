@@ -8,6 +8,7 @@
 #include "conversion_job.h"
 #include "image_bridge.h"
 #include "intake/snapshot_trim.h"
+#include "panel_colour_dialog.h"
 #include "picture_box.h"
 
 #include <QAction>
@@ -117,6 +118,7 @@ ConversionRequest TForm2::requestFromControls(conversion::Entry entry) const
     request.options.reductions.random = cxChJ2001->isChecked();
     request.options.blackAndWhite = cxCbBW->isChecked();
     request.options.listing = !cxCBnotText->isChecked();
+    request.options.colour = PanelColourChoice::load().usable();
     request.frame = Data;
     return request;
 }

@@ -124,7 +124,9 @@ Result<colour::InkPalette> loadPaletteFile(const std::string &path)
 {
     QFile file(QFile::decodeName(path.c_str()));
     if (!file.open(QIODevice::ReadOnly))
-        return Error{QStringLiteral("cannot read the palette file: %1").arg(file.errorString()).toStdString()};
+        return Error{QStringLiteral("cannot read the palette file %1: %2")
+                         .arg(file.fileName(), file.errorString())
+                         .toStdString()};
     if (file.size() > kLargestFile)
         return Error{"the palette file is too large to be one"};
     const QByteArray bytes = file.read(kLargestFile);

@@ -17,6 +17,7 @@ int runSettingsTests(int argc, char **argv);
 int runBrowserTests(int argc, char **argv);
 int runPhotoSourceTests(int argc, char **argv);
 int runRunCycleTests(int argc, char **argv);
+int runPanelColourTests(int argc, char **argv);
 
 // A window whose message boxes are recorded instead of shown and whose browser is
 // left out, for tests that do not need one.

@@ -55,7 +55,7 @@ int main(int argc, char *argv[])
     for (auto run : {apptest::runSettingsTests, apptest::runPreviewTests,
                      apptest::runWindowTests, apptest::runConversionTests,
                      apptest::runBrowserTests, apptest::runPhotoSourceTests,
-                     apptest::runRunCycleTests})
+                     apptest::runRunCycleTests, apptest::runPanelColourTests})
         failures += run(argc, argv);
     return failures == 0 ? EXIT_SUCCESS : EXIT_FAILURE;
 }
