@@ -40,21 +40,35 @@ bool samePalette(const InkPalette &p, const InkPalette &q)
     return std::memcmp(p.inks.data(), q.inks.data(), sizeof p.inks) == 0;
 }
 
-} // namespace
+using InkPoints = std::array<Lab, kInkCount>;
 
-int nearestInk(const InkPalette &palette, const LinearRgb &colour, InkSet set, InkDistance distance)
+InkPoints inkPoints(const InkPalette &palette, InkDistance distance)
 {
-    const Lab target = perceptual(colour, distance);
+    InkPoints points;
+    for (std::size_t ink = 0; ink < points.size(); ++ink)
+        points[ink] = perceptual(palette.inks[ink], distance);
+    return points;
+}
+
+int nearestPoint(const Lab &target, const InkPoints &inks, int count, InkDistance distance)
+{
     int best = 0;
     double bestDifference = std::numeric_limits<double>::infinity();
-    for (int ink = 0; ink < inkCount(set); ++ink) {
-        const double d = difference(target, perceptual(palette.inks[std::size_t(ink)], distance), distance);
+    for (int ink = 0; ink < count; ++ink) {
+        const double d = difference(target, inks[std::size_t(ink)], distance);
         if (d < bestDifference) {
             bestDifference = d;
             best = ink;
         }
     }
     return best;
+}
+
+} // namespace
+
+int nearestInk(const InkPalette &palette, const LinearRgb &colour, InkSet set, InkDistance distance)
+{
+    return nearestPoint(perceptual(colour, distance), inkPoints(palette, distance), inkCount(set), distance);
 }
 
 InkMatcher::InkMatcher(const InkPalette &palette, InkSet set, InkDistance distance)
@@ -82,13 +96,14 @@ InkMatcher::InkMatcher(const InkPalette &palette, InkSet set, InkDistance distan
         const float t = float(index) / (kCells - 1);
         return low[i] + t * t * (high[i] - low[i]);
     };
+    const InkPoints inks = inkPoints(palette, distance);
     m_table.resize(std::size_t(kCells) * kCells * kCells);
     std::size_t k = 0;
     for (int r = 0; r < kCells; ++r)
         for (int g = 0; g < kCells; ++g)
             for (int b = 0; b < kCells; ++b)
-                m_table[k++] = std::uint8_t(
-                    nearestInk(palette, {centre(r, 0), centre(g, 1), centre(b, 2)}, set, distance));
+                m_table[k++] = std::uint8_t(nearestPoint(
+                    perceptual({centre(r, 0), centre(g, 1), centre(b, 2)}, distance), inks, inkCount(set), distance));
 }
 
 std::shared_ptr<const InkMatcher> InkMatcher::shared(const InkPalette &palette, InkSet set, InkDistance distance)

@@ -42,15 +42,15 @@ double percentile(const std::vector<int> &histogram, int total, double percent)
 } // namespace
 
 ToneCurve::ToneCurve(double dark, double light, double black, double white, const ToneSettings &settings)
-    : m_black(black), m_white(white), m_knee(std::clamp(double(settings.knee), 0.0, 0.99))
+    : m_black(lightnessOf(black)), m_white(lightnessOf(white)),
+      m_strength(std::clamp(double(settings.strength), 0.0, 1.0))
 {
-    const double strength = std::clamp(double(settings.strength), 0.0, 1.0);
-    m_darkOffset = dark * strength;
-    const double span = std::max(light - m_darkOffset, 1e-3);
-    // Fitting would scale by white / span; only ever down, never up.
-    const double fit = std::min(1.0, white / span);
-    m_scale = std::pow(fit, strength) / white;
-    m_lightestShare = span * m_scale;
+    // Never spread: a picture darker than the paper keeps its lightest tones, one
+    // lighter than the black ink its darkest.
+    m_inputDark = std::min(lightnessOf(dark), m_black);
+    m_inputLight = std::max(lightnessOf(light), m_white);
+    m_knee = m_black + std::clamp(double(settings.knee), 0.0, 1.0) * (m_white - m_black);
+    m_lightest = pressed(m_inputLight);
 }
 
 ToneCurve ToneCurve::forPicture(PixelView picture, const InkPalette &palette, const ToneSettings &settings)
@@ -74,21 +74,29 @@ ToneCurve ToneCurve::forPicture(PixelView picture, const InkPalette &palette, co
                      percentile(histogram, total, settings.lightPercentile), black, white, settings);
 }
 
-double ToneCurve::share(double luminance) const
+double ToneCurve::pressed(double lightness) const
 {
-    const double u = std::max(0.0, luminance - m_darkOffset) * m_scale;
-    if (u <= m_knee || m_lightestShare <= 1)
-        return std::min(u, 1.0);
-    // Above the knee the shares up to the lightest percentile's are pressed into
-    // knee..1 by 1 - (1 - t)^a, whose slope at the knee is 1 and at the top 0.
-    const double a = (m_lightestShare - m_knee) / (1 - m_knee);
-    const double t = std::min(1.0, (u - m_knee) / (m_lightestShare - m_knee));
-    return m_knee + (1 - m_knee) * (1 - std::pow(1 - t, a));
+    const double fitted = m_black + (m_white - m_black) * (lightness - m_inputDark) / (m_inputLight - m_inputDark);
+    return lerp(lightness, fitted, m_strength);
 }
 
 double ToneCurve::operator()(double luminance) const
 {
-    return lerp(m_black, m_white, share(luminance));
+    const double l = pressed(lightnessOf(luminance));
+    double out = std::max(l, m_black);
+    if (l > m_knee) {
+        if (m_lightest <= m_white) {
+            out = std::min(l, m_white);
+        } else {
+            // Above the knee the lightnesses up to the lightest percentile's are pressed
+            // into knee..white by 1 - (1 - t)^a, whose slope at the knee is 1 and at the
+            // top 0.
+            const double a = (m_lightest - m_knee) / (m_white - m_knee);
+            const double t = std::min(1.0, (l - m_knee) / (m_lightest - m_knee));
+            out = m_knee + (m_white - m_knee) * (1 - std::pow(1 - t, a));
+        }
+    }
+    return luminanceOf(out);
 }
 
 ToneTables makeToneTables(PixelView picture, const InkPalette &palette, const ToneSettings &settings)

@@ -14,28 +14,28 @@ struct ToneSettings {
     // Off: the picture's colours are aimed at as they stand; what the inks cannot show
     // is clipped by the diffusion.
     bool automatic = true;
-    // How far the picture is scaled down (in linear light) towards fitting its
-    // lightest percentile onto the paper white: 0 keeps its light levels (what lies
-    // above the paper is compressed under the shoulder), 1 scales it to fit. Between
+    // How far the picture's lightness (CIE L*) moves from where it is towards its
+    // darkest..lightest percentile spread evenly over the inks' black..white: 0 keeps
+    // it (what lies above the paper is pressed under the shoulder), 1 fits it. Between
     // the two, a viewer who adapts to the paper and one who does not both see it well.
-    float strength = 0.6f;
-    // Where the soft shoulder starts, as a share of the paper white.
-    float knee = 0.6f;
+    float strength = 0.8f;
+    // Where the soft shoulder starts, as a share of the inks' lightness range.
+    float knee = 0.7f;
     // Chroma gain after the mapping, so that colours the inks can show stay vivid in
     // the narrower range; 1 leaves it.
     float saturation = 1.3f;
     // Percentiles (0..100) of the picture's luminance taken as its darkest and
-    // lightest: the darkest lands on the black ink at full strength, the lightest on
-    // the paper white.
+    // lightest: at full strength they land on the black ink and the paper white.
     float darkPercentile = 0.5f;
     float lightPercentile = 99.5f;
 };
 
-// The tone mapping of one picture, on relative luminance (linear light, 1 for a
-// perfect white): monotone, from [0, 1] onto [black, white], the inks' luminances.
+// The tone mapping of one picture on relative luminance (linear light, 1 for a
+// perfect white), worked in CIE L*: monotone, onto [black, white], the inks'
+// luminances; the lightest percentile lands on the paper white.
 class ToneCurve {
 public:
-    // `dark` and `light` are the picture's percentiles.
+    // All four are luminances; `dark` and `light` are the picture's percentiles.
     ToneCurve(double dark, double light, double black, double white, const ToneSettings &settings);
 
     // Measures the picture's percentiles (on a sample of its pixels).
@@ -45,15 +45,16 @@ public:
     [[nodiscard]] double operator()(double luminance) const;
 
 private:
-    // Share of the ink range (0..1) before the shoulder.
-    double share(double luminance) const;
+    // The lightness moved `strength` of the way to fitting, before the shoulder.
+    double pressed(double lightness) const;
 
-    double m_black;
+    double m_black; // the inks' lightnesses
     double m_white;
-    double m_darkOffset; // luminance taken away first
-    double m_scale;      // luminance to share of the paper white
-    double m_knee;
-    double m_lightestShare; // where the lightest percentile lands before the shoulder
+    double m_strength;
+    double m_inputDark; // the picture's lightnesses fitted onto black and white
+    double m_inputLight;
+    double m_knee;     // lightness where the shoulder starts
+    double m_lightest; // where the lightest percentile lands before the shoulder
 };
 
 // Per 8-bit channel value, the working colour's channel in linear light: the tone

@@ -77,6 +77,11 @@ struct PatchCase {
     std::array<double, kInkCount> mix; // shares of the inks
 };
 
+std::string mixName(const ::testing::TestParamInfo<std::tuple<MethodCase, PatchCase>> &info)
+{
+    return std::get<0>(info.param).name + std::get<1>(info.param).name;
+}
+
 class FlatPatches : public ::testing::TestWithParam<std::tuple<MethodCase, PatchCase>> {};
 
 TEST_P(FlatPatches, KeepTheirMeanColour)
@@ -125,9 +130,7 @@ INSTANTIATE_TEST_SUITE_P(
                                          PatchCase{"Sky", {0, 0.5, 0, 0, 0.5, 0}},
                                          PatchCase{"Foliage", {0.3, 0, 0.2, 0, 0, 0.5}},
                                          PatchCase{"Yellow", {0, 0.2, 0.8, 0, 0, 0}})),
-    [](const ::testing::TestParamInfo<std::tuple<MethodCase, PatchCase>> &info) {
-        return std::get<0>(info.param).name + std::get<1>(info.param).name;
-    });
+    mixName);
 
 TEST(InkDither, LeavesAnEmptyPictureAlone)
 {

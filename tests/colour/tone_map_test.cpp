@@ -51,14 +51,14 @@ TEST_P(ToneCurves, KeepOrderInsideTheInkRange)
     }
 }
 
-// Whatever the strength, the lightest percentile lands on the paper white (the
-// shoulder ends there) and nothing below the darkest percentile is lighter than black.
+// Whatever the strength, the lightest percentile (lighter than the paper in every case
+// here) lands on the paper white, where the shoulder ends, and black on the black ink.
 TEST_P(ToneCurves, PutTheLightestPercentileOnThePaperWhite)
 {
     const CurveCase &c = GetParam();
     const ToneCurve tone = curve();
     EXPECT_NEAR(tone(c.light), kWhite, 1e-9);
-    EXPECT_NEAR(tone(c.dark * c.strength), kBlack, 1e-9);
+    EXPECT_NEAR(tone(0), kBlack, 1e-9);
 }
 
 INSTANTIATE_TEST_SUITE_P(Settings, ToneCurves,
@@ -74,20 +74,20 @@ TEST(ToneCurve, AtFullStrengthSpreadsThePercentilesOverTheInks)
 {
     ToneSettings settings;
     settings.strength = 1;
-    const ToneCurve tone(0.02, 0.8, kBlack, kWhite, settings);
-    EXPECT_NEAR(tone(0.02), kBlack, 1e-9);
+    const ToneCurve tone(0.005, 0.8, kBlack, kWhite, settings);
+    EXPECT_NEAR(tone(0.005), kBlack, 1e-9);
     EXPECT_NEAR(tone(0.8), kWhite, 1e-9);
     EXPECT_NEAR(tone(0.0), kBlack, 1e-9);
 }
 
-// A picture darker than the paper is never lifted: below the knee it keeps its levels.
-TEST(ToneCurve, LeavesADarkPictureItsLevels)
+// A picture darker than the paper is pressed less than a light one, and never spread:
+// its lightest tone stays below the paper white.
+TEST(ToneCurve, PressesADarkPictureLess)
 {
-    ToneSettings settings;
-    settings.strength = 0.6f;
-    const ToneCurve tone(0.0, 0.2, kBlack, kWhite, settings);
-    EXPECT_NEAR(tone(0.1), kBlack + (kWhite - kBlack) * 0.1 / kWhite, 1e-9);
-    EXPECT_LT(tone(0.2), kWhite);
+    const ToneCurve dark(0.0, 0.2, kBlack, kWhite, ToneSettings{});
+    const ToneCurve light(0.0, 1.0, kBlack, kWhite, ToneSettings{});
+    EXPECT_GT(dark(0.1), light(0.1));
+    EXPECT_LT(dark(0.2), kWhite);
 }
 
 TEST(ToneCurve, FindsThePercentilesOfAPicture)
