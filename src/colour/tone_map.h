@@ -18,9 +18,9 @@ struct ToneSettings {
     // darkest..lightest percentile spread evenly over the inks' black..white: 0 keeps
     // it (what lies above the paper is pressed under the shoulder), 1 fits it. Between
     // the two, a viewer who adapts to the paper and one who does not both see it well.
-    float strength = 0.8f;
+    float strength = 0.9f;
     // Where the soft shoulder starts, as a share of the inks' lightness range.
-    float knee = 0.7f;
+    float knee = 0.5f;
     // Chroma gain after the mapping, so that colours the inks can show stay vivid in
     // the narrower range; 1 leaves it.
     float saturation = 1.3f;
