@@ -3,6 +3,7 @@
 // (smooth gradients plus a fixed noise) so the benchmark needs no decoder and every
 // run sees the same pixels; its error diffusion behaves like that of a photo.
 #include "colour/floyd_steinberg.h"
+#include "colour/ink_dither.h"
 #include "colour/palette.h"
 #include "colour/palette_paths.h"
 #include "colour/riemersma_dither.h"
@@ -125,6 +126,24 @@ void BM_FloydSteinbergDither(benchmark::State &state)
     });
 }
 BENCHMARK(BM_FloydSteinbergDither)->ArgName("bw")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", fastest);
+
+// The panel mode's colour stage with the measured inks: tone tables from the picture's
+// percentiles, then diffusion onto the inks. Arg: the method (0 Floyd-Steinberg,
+// 1 the twelve-neighbour table, 2 ordered). The ink lookup table is built before the
+// timing starts, once per process as in the tool.
+void BM_InkDither(benchmark::State &state)
+{
+    constexpr colour::InkMethod kMethods[] = {colour::InkMethod::FloydSteinberg, colour::InkMethod::TwelveNeighbour,
+                                              colour::InkMethod::Ordered};
+    colour::InkDitherSettings settings;
+    settings.method = kMethods[state.range(0)];
+    (void)colour::InkMatcher::shared(colour::measuredInks(), settings.inks, settings.distance);
+    colour::ThresholdRandom random(1);
+    runOnCopies(state, [&](colour::PixelView view) {
+        colour::InkDither(view, colour::measuredInks(), settings, random);
+    });
+}
+BENCHMARK(BM_InkDither)->ArgName("method")->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", fastest);
 
 void BM_RiemersmaDither(benchmark::State &state)
 {

@@ -41,7 +41,7 @@ class QuietObserver : public conversion::ConversionObserver {};
 
 void convertFittedCanvas(benchmark::State &state, conversion::Reductions reductions, bool listing)
 {
-    const conversion::ConversionOptions options{reductions, false, listing};
+    const conversion::ConversionOptions options{reductions, false, listing, {}};
     conversion::FrameBuffer data;
     QuietObserver observer;
     colour::ThresholdRandom random(1);

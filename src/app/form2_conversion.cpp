@@ -8,6 +8,7 @@
 #include "conversion_job.h"
 #include "image_bridge.h"
 #include "intake/snapshot_trim.h"
+#include "panel_colour_dialog.h"
 #include "panel_view.h"
 #include "picture_box.h"
 
@@ -148,6 +149,7 @@ ConversionRequest TForm2::requestFromControls(conversion::Entry entry) const
     request.options.reductions.random = cxChJ2001->isChecked();
     request.options.blackAndWhite = cxCbBW->isChecked();
     request.options.listing = !cxCBnotText->isChecked();
+    request.options.colour = PanelColourChoice::load().usable();
     request.frame = Data;
     return request;
 }
@@ -156,6 +158,10 @@ void TForm2::startConversion(ConversionRequest request)
 {
     beginAction();
     cxProgressBar1->setValue(0);
+    // The panel view paints the coming frame as this run's inks will show it.
+    const conversion::PanelColour &colour = request.options.colour;
+    m_panelView->setDisplayColours(colour.mode == conversion::ColourMode::Panel ? colour.palette.codeColours()
+                                                                                 : colour::PanelDisplayColours);
     m_job->start(std::move(request));
     updateRunModeBusy();
 }

@@ -8,6 +8,7 @@
 #include "dark_style.h"
 #include "intake/photo_source.h"
 #include "intake/street_view.h"
+#include "panel_colour_dialog.h"
 #include "panel_view.h"
 #include "picture_box.h"
 #include "run_mode/run_mode.h"
@@ -273,6 +274,9 @@ QWidget *TForm2::createCentre()
     cxCBnotText = checkBox("cxCBnotText", tr("Кратко"), true, logStrip);
     whiteText(cxCBnotText);
     logLayout->addWidget(cxCBnotText);
+    auto *panelColour = new QToolButton(logStrip);
+    panelColour->setDefaultAction(makePanelColourAction(this));
+    logLayout->addWidget(panelColour);
     browserAndLog->addWidget(logStrip);
     browserAndLog->setStretchFactor(0, 1);
     browserAndLog->setStretchFactor(1, 0);

@@ -30,6 +30,12 @@ void runReductions(colour::Image &canvas, const ConversionOptions &options,
                    ConversionObserver &observer, colour::ThresholdRandom &random)
 {
     const Reductions &reductions = options.reductions;
+    if (options.colour.mode == ColourMode::Panel) {
+        if (reductions.floydSteinberg)
+            observer.statusChanged(kStatusFloydSteinberg);
+        colour::InkDither(canvas.view(), options.colour.palette, inkDitherSettings(options), random);
+        return;
+    }
     if (reductions.floydSteinberg) {
         observer.statusChanged(kStatusFloydSteinberg);
         colour::FloydSteinbergDither(canvas.view(), options.blackAndWhite);
@@ -71,16 +77,27 @@ void packPairs(const std::uint8_t *codes, int pairs, std::uint8_t *out)
         out[k] = packPair(codes + 2 * k);
 }
 
-// Paints one row of a half in the panel's display colours from its codes.
-void paintCodes(const std::uint8_t *codes, int count, std::uint8_t *row)
+// Paints one row of a half from its codes.
+void paintCodes(const std::uint8_t *codes, int count, const DisplayColours &colours, std::uint8_t *row)
 {
     for (int x = 0; x < count; ++x) {
-        const colour::Rgb rgb = colour::PanelDisplayColours[codes[x]];
+        const colour::Rgb rgb = colours[codes[x]];
         std::uint8_t *pixel = row + x * kBytesPerPixel;
         pixel[0] = rgb.blue;
         pixel[1] = rgb.green;
         pixel[2] = rgb.red;
         pixel[3] = 0xFF;
+    }
+}
+
+// Repaints a picture of nominal colours (the panel mode's reduced picture) in the
+// palette's colours, so that it shows what the panel will.
+void paintInPalette(colour::Image &picture, const DisplayColours &colours)
+{
+    std::vector<std::uint8_t> codes(std::size_t(picture.width()));
+    for (int y = 0; y < picture.height(); ++y) {
+        colour::mapPixelsToCodes(picture.row(y), picture.width(), kBytesPerPixel, codes.data());
+        paintCodes(codes.data(), picture.width(), colours, picture.row(y));
     }
 }
 
@@ -125,15 +142,16 @@ public:
         return false;
     }
 
-    // One half of the two-pass entry, never stopped; `preview` gets the half in
-    // display colours.
-    void encodeHalf(int firstColumn, std::uint8_t *firstByte, colour::Image &preview)
+    // One half of the two-pass entry, never stopped; `preview` gets the half painted
+    // in `colours`.
+    void encodeHalf(int firstColumn, std::uint8_t *firstByte, const DisplayColours &colours,
+                    colour::Image &preview)
     {
         for (int y = 0; y < height(); ++y) {
             mapRow(y, firstColumn, kHalfWidth);
             listPairs(m_codes.data(), kPairsPerRow, m_listing);
             packPairs(m_codes.data(), kPairsPerRow, firstByte + std::size_t(kPairsPerRow) * y);
-            paintCodes(m_codes.data(), kHalfWidth, preview.row(y));
+            paintCodes(m_codes.data(), kHalfWidth, colours, preview.row(y));
             m_observer.progressChanged(y + 1, height());
         }
     }
@@ -182,12 +200,12 @@ bool encodeOnePass(Entry entry, Encoder &encoder, Listing *listing)
     return stopped;
 }
 
-void encodeTwoPasses(Encoder &encoder, ConversionResult &result, FrameBuffer &data,
-                     Listing *listing, ConversionObserver &observer)
+void encodeTwoPasses(Encoder &encoder, const DisplayColours &colours, ConversionResult &result,
+                     FrameBuffer &data, Listing *listing, ConversionObserver &observer)
 {
     // Every pixel of a half is painted from its code, so neither is cleared first.
     result.paintedLeftHalf = colour::Image(kHalfWidth, kUprightHeight, colour::Image::Uninitialised);
-    encoder.encodeHalf(0, data.data(), result.paintedLeftHalf);
+    encoder.encodeHalf(0, data.data(), colours, result.paintedLeftHalf);
     if (listing)
         listing->close();
 
@@ -195,12 +213,27 @@ void encodeTwoPasses(Encoder &encoder, ConversionResult &result, FrameBuffer &da
     if (listing)
         listing->startRightHalf(kHalfWidth, kUprightHeight);
     result.paintedRightHalf = colour::Image(kHalfWidth, kUprightHeight, colour::Image::Uninitialised);
-    encoder.encodeHalf(kHalfWidth, data.data() + kHalfBytes, result.paintedRightHalf);
+    encoder.encodeHalf(kHalfWidth, data.data() + kHalfBytes, colours, result.paintedRightHalf);
     if (listing)
         listing->close();
 }
 
 } // namespace
+
+colour::InkDitherSettings inkDitherSettings(const ConversionOptions &options)
+{
+    const Reductions &reductions = options.reductions;
+    colour::InkDitherSettings settings;
+    settings.method = reductions.floydSteinberg ? colour::InkMethod::FloydSteinberg
+                      : reductions.riemersma    ? colour::InkMethod::TwelveNeighbour
+                      : reductions.ordered      ? colour::InkMethod::Ordered
+                      : reductions.random       ? colour::InkMethod::Random
+                                                : colour::InkMethod::Nearest;
+    settings.inks = options.blackAndWhite ? colour::InkSet::BlackAndWhite : colour::InkSet::All;
+    settings.distance = options.colour.distance;
+    settings.tone = options.colour.tone;
+    return settings;
+}
 
 ConversionResult convertCanvas(colour::Image canvas, Entry entry, const ConversionOptions &options,
                                FrameBuffer &data, ConversionObserver &observer,
@@ -224,10 +257,16 @@ ConversionResult convertCanvas(colour::Image canvas, Entry entry, const Conversi
     }
 
     Encoder encoder(result.upright, data, listed, observer);
-    if (entry == Entry::Snapshot)
-        encodeTwoPasses(encoder, result, data, listed, observer);
-    else
+    if (entry != Entry::Snapshot) {
         result.stopped = encodeOnePass(entry, encoder, listed);
+        if (options.colour.mode == ColourMode::Panel)
+            paintInPalette(result.upright, options.colour.palette.codeColours());
+    } else {
+        const DisplayColours colours = options.colour.mode == ColourMode::Panel
+                                        ? options.colour.palette.codeColours()
+                                        : colour::PanelDisplayColours;
+        encodeTwoPasses(encoder, colours, result, data, listed, observer);
+    }
     result.listing = listing.takeText();
     return result;
 }

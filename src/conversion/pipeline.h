@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "colour/ink_dither.h"
+#include "colour/ink_palette.h"
 #include "colour/pixel_view.h"
 #include "colour/threshold_dither.h"
 #include "frame_buffer.h"
@@ -35,11 +37,35 @@ struct Reductions {
     bool random = false;
 };
 
+// How the picture's colours become the panel's six codes.
+enum class ColourMode {
+    // The reductions work per channel towards the corners of the RGB cube, then each
+    // pixel takes the nearest nominal colour: the frames of every earlier version.
+    Exact,
+    // The picture's tones are brought into the inks' range and each pixel is matched
+    // to the ink that looks nearest as the panel really shows it, the error diffused
+    // onto the inks (InkDither). The reductions choose the method: Floyd-Steinberg
+    // first, else the twelve-neighbour table, else ordered, else random; none: the
+    // nearest ink alone.
+    Panel,
+};
+
+struct PanelColour {
+    ColourMode mode = ColourMode::Exact;
+    colour::InkPalette palette = colour::measuredInks();
+    colour::ToneSettings tone;
+    colour::InkDistance distance = colour::InkDistance::Oklab;
+};
+
 struct ConversionOptions {
     Reductions reductions;
     bool blackAndWhite = false;
     bool listing = false; // build the listing text ("Кратко" unchecked)
+    PanelColour colour;
 };
+
+// The InkDither settings that `options` ask for in the panel mode.
+[[nodiscard]] colour::InkDitherSettings inkDitherSettings(const ConversionOptions &options);
 
 // What a conversion tells the outside while it runs. Called on the thread that runs
 // the conversion; an implementation that shows things in a window must hand over.
@@ -58,8 +84,11 @@ public:
 };
 
 struct ConversionResult {
-    colour::Image upright; // the working picture after reductions and the turn (Image1)
-    // The Snapshot entry's halves, painted in the panel's display colours. Empty after
+    // The working picture after reductions and the turn (Image1); in the panel mode
+    // painted in the palette's colours once encoded.
+    colour::Image upright;
+    // The Snapshot entry's halves, painted in the panel's display colours (the
+    // palette's colours in the panel mode). Empty after
     // the other entries, whose halves are columns of `upright` as they stand: nothing
     // is copied for callers that never show them. halfView gives either kind.
     colour::Image paintedLeftHalf;

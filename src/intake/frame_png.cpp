@@ -8,7 +8,12 @@ namespace intake {
 
 QByteArray encodeFramePng(const conversion::FrameBuffer &data)
 {
-    const colour::Image frame = conversion::renderFrame(data);
+    return encodeFramePng(data, colour::PanelDisplayColours);
+}
+
+QByteArray encodeFramePng(const conversion::FrameBuffer &data, const conversion::DisplayColours &colours)
+{
+    const colour::Image frame = conversion::renderFrame(data, colours);
     // Our pixels are stored blue, green, red, 0xFF: QImage's RGB32 on little-endian machines.
     const QImage wrapped(frame.data(), frame.width(), frame.height(), qsizetype(frame.stride()),
                          QImage::Format_RGB32);

@@ -20,6 +20,7 @@ int runRunCycleTests(int argc, char **argv);
 int runFeedbackTests(int argc, char **argv);
 int runPanelViewTests(int argc, char **argv);
 int runOperatorTests(int argc, char **argv);
+int runPanelColourTests(int argc, char **argv);
 
 // A window whose message boxes are recorded instead of shown and whose browser is
 // left out, for tests that do not need one.

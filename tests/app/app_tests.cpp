@@ -56,7 +56,8 @@ int main(int argc, char *argv[])
                      apptest::runWindowTests, apptest::runConversionTests,
                      apptest::runBrowserTests, apptest::runPhotoSourceTests,
                      apptest::runRunCycleTests, apptest::runFeedbackTests,
-                     apptest::runPanelViewTests, apptest::runOperatorTests})
+                     apptest::runPanelViewTests, apptest::runOperatorTests,
+                     apptest::runPanelColourTests})
         failures += run(argc, argv);
     return failures == 0 ? EXIT_SUCCESS : EXIT_FAILURE;
 }

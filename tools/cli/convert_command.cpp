@@ -60,7 +60,8 @@ conversion::Status saveOutputs(const ConvertRequest &request, const conversion::
         files.push_back({bytesOf(listing), localPath(request.listingPath)});
     QByteArray preview;
     if (!request.previewPath.isEmpty()) {
-        preview = intake::encodeFramePng(data);
+        preview = request.previewInPalette ? intake::encodeFramePng(data, request.colour.palette.codeColours())
+                                           : intake::encodeFramePng(data);
         if (preview.isEmpty())
             return conversion::Error{"Cannot encode the preview as PNG"};
         files.push_back({bytesOf(preview), localPath(request.previewPath)});
@@ -93,7 +94,7 @@ conversion::Status convertPicture(const ConvertRequest &request)
     colour::ThresholdRandom &random =
         request.seed ? seeded.emplace(*request.seed) : colour::ThresholdRandom::process();
     const conversion::ConversionOptions options{request.reductions, request.blackAndWhite,
-                                                !request.listingPath.isEmpty()};
+                                                !request.listingPath.isEmpty(), request.colour};
     // The two-pass entry is the one whose listing covers both halves; the frame is
     // the same from every entry.
     const conversion::Entry entry =

@@ -1,10 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "convert_request.h"
 
+#include "conversion/palette_file.h"
+
 #include <QCommandLineParser>
+#include <QFile>
 #include <QStringList>
 
 #include <cctype>
+#include <utility>
 
 namespace cli {
 
@@ -19,6 +23,9 @@ const QString kListing = QStringLiteral("listing");
 const QString kListingHalves = QStringLiteral("listing-halves");
 const QString kPreview = QStringLiteral("preview");
 const QString kSeed = QStringLiteral("seed");
+const QString kColour = QStringLiteral("colour");
+const QString kPalette = QStringLiteral("palette");
+const QString kTone = QStringLiteral("tone");
 
 conversion::Error optionError(const QString &option, const QString &value, const QString &expected)
 {
@@ -82,13 +89,59 @@ void addConvertOptions(QCommandLineParser &parser)
          QStringLiteral("What the listing covers: left (the left half, default) or both."),
          QStringLiteral("left|both")},
         {kPreview,
-         QStringLiteral("Also write the upright 1200 x 1600 frame in the panel's colours as PNG."),
+         QStringLiteral("Also write the upright 1200 x 1600 frame as PNG, in the panel's display "
+                        "colours (in the panel mode: the palette's colours, as the panel shows them)."),
          QStringLiteral("FILE.png")},
         {kSeed,
          QStringLiteral("Seed of the random threshold; the same seed gives the same frame "
                         "(default: a new seed each run)."),
          QStringLiteral("N")},
     });
+    parser.addOptions(panelColourOptions());
+}
+
+QList<QCommandLineOption> panelColourOptions()
+{
+    return {
+        {kColour,
+         QStringLiteral("exact (default): the colours of earlier versions, reduced per channel; panel: "
+                        "tones brought into the paper's range and each pixel matched to the ink that "
+                        "looks nearest on the panel, the error diffused onto the inks."),
+         QStringLiteral("exact|panel")},
+        {kPalette,
+         QStringLiteral("The inks' colours for the panel mode and its preview: measured (default, "
+                        "colorimeter readings of a real panel), nominal, or a JSON palette file."),
+         QStringLiteral("nominal|measured|FILE")},
+        {kTone,
+         QStringLiteral("The panel mode's tone mapping: auto (default) fits the picture's tones into "
+                        "the inks' black..white; off aims at its colours as they stand."),
+         QStringLiteral("auto|off")},
+    };
+}
+
+conversion::Result<conversion::PanelColour> readPanelColour(const QCommandLineParser &parser)
+{
+    conversion::PanelColour colour;
+    const QString mode = parser.value(kColour);
+    if (mode == QLatin1String("panel"))
+        colour.mode = conversion::ColourMode::Panel;
+    else if (parser.isSet(kColour) && mode != QLatin1String("exact"))
+        return optionError(kColour, mode, QStringLiteral("exact or panel"));
+    if (parser.isSet(kPalette)) {
+        const QString name = parser.value(kPalette);
+        if (name.isEmpty())
+            return optionError(kPalette, name, QStringLiteral("nominal, measured or a palette file"));
+        conversion::Result<colour::InkPalette> palette = conversion::paletteByName(QFile::encodeName(name).toStdString());
+        if (!palette)
+            return palette.error();
+        colour.palette = std::move(*palette);
+    }
+    const QString tone = parser.value(kTone);
+    if (tone == QLatin1String("off"))
+        colour.tone.automatic = false;
+    else if (parser.isSet(kTone) && tone != QLatin1String("auto"))
+        return optionError(kTone, tone, QStringLiteral("auto or off"));
+    return colour;
 }
 
 conversion::Result<ConvertRequest> readConvertRequest(const QCommandLineParser &parser)
@@ -131,6 +184,11 @@ conversion::Result<ConvertRequest> readConvertRequest(const QCommandLineParser &
         if (conversion::Status status = readSeed(parser.value(kSeed), request); !status)
             return status.error();
     }
+    conversion::Result<conversion::PanelColour> colour = readPanelColour(parser);
+    if (!colour)
+        return colour.error();
+    request.colour = std::move(*colour);
+    request.previewInPalette = request.colour.mode == conversion::ColourMode::Panel || parser.isSet(kPalette);
     return request;
 }
 

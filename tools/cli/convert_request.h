@@ -6,6 +6,8 @@
 #include "conversion/pipeline.h"
 #include "conversion/result.h"
 
+#include <QCommandLineOption>
+#include <QList>
 #include <QString>
 
 #include <cstdint>
@@ -27,6 +29,10 @@ struct ConvertRequest {
     bool listingBothHalves = false; // the two-pass listing of both halves
     QString previewPath;            // empty: no preview
     std::optional<std::uint64_t> seed;
+    conversion::PanelColour colour; // exact unless --colour panel
+    // The preview in the palette's colours (the panel mode, or a --palette given),
+    // else in the display colours.
+    bool previewInPalette = false;
 };
 
 // Declares the options and the INPUT argument of `convert` on `parser`.
@@ -38,6 +44,10 @@ void addConvertOptions(QCommandLineParser &parser);
 // "floyd-steinberg,random" -> those reductions; "none" -> no reduction. The order
 // given does not matter: the pipeline runs them in its own fixed order.
 [[nodiscard]] conversion::Result<conversion::Reductions> parseDitherList(const QString &list);
+
+// The panel colour options --colour, --palette and --tone, which convert and run share.
+[[nodiscard]] QList<QCommandLineOption> panelColourOptions();
+[[nodiscard]] conversion::Result<conversion::PanelColour> readPanelColour(const QCommandLineParser &parser);
 
 // "#RRGGBB" -> the colour.
 [[nodiscard]] conversion::Result<colour::Rgb> parseBackground(const QString &text);

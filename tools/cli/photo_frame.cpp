@@ -302,7 +302,7 @@ conversion::Status PhotoFrame::convert(const QString &path)
     conversion::Result<colour::Image> canvas = intake::LoadPanelPicture(path, m_options.crop, kBackground, control);
     if (!canvas)
         return canvas.error();
-    const conversion::ConversionOptions options{m_options.reductions, false, false};
+    const conversion::ConversionOptions options{m_options.reductions, false, false, m_options.colour};
     const conversion::ConversionResult result = conversion::convertCanvas(
         std::move(*canvas), conversion::Entry::Named, options, m_data, *this, colour::ThresholdRandom::process());
     if (result.stopped)

@@ -43,6 +43,7 @@ struct FrameOptions {
     int cycles = 0;                // pictures to deliver before ending; 0: no end
     int maxIds = intake::PhotoStepper::kDefaultMaxIds;
     conversion::Reductions reductions{false, true, false, false};
+    conversion::PanelColour colour;
     bool crop = true;
     bool showWithoutWhite = true;  // show through /view2, as the window's default
     QString downloadPath = QString::fromLatin1(intake::PictureDownload::kDefaultFileName);

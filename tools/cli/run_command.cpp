@@ -22,6 +22,7 @@
 #include <cstdio>
 #include <optional>
 #include <limits>
+#include <utility>
 
 namespace cli {
 
@@ -102,6 +103,7 @@ void addRunOptions(QCommandLineParser &parser)
         parser.addOption(option);
     for (const QCommandLineOption &option : {kEvery, kAt, kQuiet, kFolder, kOrder, kConfig})
         parser.addOption(option);
+    parser.addOptions(panelColourOptions());
 }
 
 conversion::Result<qint64> readNumber(const QCommandLineParser &parser, const QCommandLineOption &option,
@@ -287,6 +289,10 @@ conversion::Result<FrameOptions> readFrameOptions(const QCommandLineParser &pars
     if (!reductions)
         return reductions.error();
     options.reductions = *reductions;
+    auto colour = readPanelColour(parser);
+    if (!colour)
+        return colour.error();
+    options.colour = std::move(*colour);
     options.showWithoutWhite = !parser.isSet(kWithWhite);
     return options;
 }

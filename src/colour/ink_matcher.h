@@ -1,0 +1,81 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "colour_space.h"
+#include "ink_palette.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace colour {
+
+// How "nearest" is judged when a colour is matched to an ink.
+enum class InkDistance {
+    Oklab,     // Euclidean in OKLab
+    Cielab,    // CIE76: Euclidean in CIELAB
+    Ciede2000, // CIEDE2000 on CIELAB
+};
+
+// Which inks a match may choose: all six, or black and white only.
+enum class InkSet { All, BlackAndWhite };
+
+// The nearest ink by a perceptual distance, searched over every ink allowed; on a tie
+// the lower ink wins. The slow reference the lookup table is built from.
+[[nodiscard]] int nearestInk(const InkPalette &palette, const LinearRgb &colour, InkSet set,
+                             InkDistance distance);
+
+// Nearest-ink lookup for the diffusion's inner loop: a table over the box that holds
+// every ink (a little widened), its cells spaced evenly in the square root of each
+// channel so that dark colours, where the eye tells more apart, get finer cells.
+// A cell holds the ink nearest to its centre.
+// Colours outside the box are clamped onto it first. Immutable once built.
+class InkMatcher {
+public:
+    static constexpr int kCells = 64; // per channel
+
+    InkMatcher(const InkPalette &palette, InkSet set, InkDistance distance);
+
+    // A matcher shared by every conversion that asks for the same inks: the table
+    // takes a few milliseconds to build. Thread-safe.
+    [[nodiscard]] static std::shared_ptr<const InkMatcher> shared(const InkPalette &palette, InkSet set,
+                                                                  InkDistance distance);
+
+    const LinearRgb &lowest() const { return m_lowest; }
+    const LinearRgb &highest() const { return m_highest; }
+
+    // `colour` must lie inside lowest()..highest().
+    [[nodiscard]] int nearestInBox(const LinearRgb &colour) const
+    {
+        return m_table[std::size_t((cell(colour.red, 0) * kCells + cell(colour.green, 1)) * kCells
+                                   + cell(colour.blue, 2))];
+    }
+    [[nodiscard]] LinearRgb clampToBox(const LinearRgb &colour) const
+    {
+        return {std::min(std::max(colour.red, m_lowest.red), m_highest.red),
+                std::min(std::max(colour.green, m_lowest.green), m_highest.green),
+                std::min(std::max(colour.blue, m_lowest.blue), m_highest.blue)};
+    }
+
+private:
+    // Steps of the table that turns a channel's place in the box into its cell: finer
+    // than the cells nearest the box's low end, so every cell is reached.
+    static constexpr int kSteps = 4096;
+
+    int cell(float value, int channel) const
+    {
+        return m_cellOfStep[std::size_t(int((value - m_low[channel]) * m_stepScale[channel]))];
+    }
+
+    LinearRgb m_lowest;
+    LinearRgb m_highest;
+    float m_low[3];
+    float m_stepScale[3]; // (kSteps - 1) / (highest - lowest)
+    std::array<std::uint8_t, kSteps> m_cellOfStep;
+    std::vector<std::uint8_t> m_table;
+};
+
+} // namespace colour
