@@ -2,12 +2,15 @@
 // The panel view: painted from the frame buffer that is sent, turned the way the
 // picture hangs, zoomed and shown pixel for pixel; which tab the centre shows.
 #include "app/image_bridge.h"
+#include "app/panel_colour_dialog.h"
 #include "app/panel_view.h"
 #include "app_test_support.h"
+#include "colour/ink_palette.h"
 #include "local_hosts.h"
 
 #include <QAction>
 #include <QCheckBox>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QTabWidget>
 #include <QTest>
@@ -19,9 +22,10 @@ namespace {
 
 constexpr int kRunTimeoutMs = 60000;
 
-QImage expectedPanel(const conversion::FrameBuffer &data, bool landscape)
+QImage expectedPanel(const conversion::FrameBuffer &data, bool landscape,
+                     const conversion::DisplayColours &colours = colour::PanelDisplayColours)
 {
-    const QImage upright = app::toQImage(conversion::renderFrame(data));
+    const QImage upright = app::toQImage(conversion::renderFrame(data, colours));
     return (landscape ? upright.transformed(QTransform().rotate(-90)) : upright)
         .convertToFormat(QImage::Format_RGB32);
 }
@@ -98,6 +102,29 @@ private slots:
         colours[0] = {10, 20, 30};
         view.setDisplayColours(colours);
         QCOMPARE(QColor(view.picture().pixel(0, 0)), QColor(10, 20, 30));
+    }
+
+    // In the panel colour mode the view shows the frame in the chosen palette's inks.
+    void panelModeShowsTheInks()
+    {
+        QSettings().clear();
+        app::PanelColourChoice choice;
+        choice.panel = true;
+        choice.palette = QStringLiteral("measured");
+        choice.save();
+        QuietWindow window;
+        window.form.setFileChooser([this](QWidget *) { return m_landscape; });
+        child<QCheckBox>(window.form, "CheckBox2")->setChecked(false); // nothing sent
+        QSignalSpy finished(&window.form, &app::TForm2::conversionFinished);
+        window.form.N4Click();
+        QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, kRunTimeoutMs);
+        QSettings().clear();
+
+        auto *view = child<app::PanelView>(window.form, "panelView");
+        const conversion::DisplayColours inks = colour::measuredInks().codeColours();
+        QCOMPARE(view->picture().convertToFormat(QImage::Format_RGB32),
+                 expectedPanel(window.form.frame(), true, inks));
+        QVERIFY(inks[0].red != colour::PanelDisplayColours[0].red);
     }
 
     void aWebSourceShowsTheBrowser()
