@@ -15,7 +15,6 @@
 
 namespace {
 
-std::unique_ptr<QGuiApplication> application;
 std::unique_ptr<QTemporaryDir> folder;
 
 const char *extensionFor(const std::uint8_t *data, std::size_t size)
@@ -41,7 +40,9 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 {
     // SVG text needs fonts, and fonts need a QGuiApplication.
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    application = std::make_unique<QGuiApplication>(*argc, *argv);
+    // Never destroyed: libFuzzer ends the process with exit(), and a QGuiApplication
+    // torn down among the static destructors finds Qt's own globals gone.
+    new QGuiApplication(*argc, *argv);
     folder = std::make_unique<QTemporaryDir>();
     return folder->isValid() ? 0 : 1;
 }

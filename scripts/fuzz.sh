@@ -28,8 +28,9 @@ for fuzzer in "${fuzzers[@]}"; do
   findings="$build_dir/findings"
   mkdir -p "$corpus" "$findings"
   echo "== $fuzzer: ${seconds} s" >&2
-  # A picture that keeps a decoder busy for 20 s counts as a finding too.
-  if ! "$build_dir/fuzz/$fuzzer" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=2048 \
+  # A picture that keeps a decoder busy for a minute counts as a finding too (the first
+  # SVG with text takes seconds: the font database is read then).
+  if ! "$build_dir/fuzz/$fuzzer" -max_total_time="$seconds" -timeout=60 -rss_limit_mb=2048 \
         -max_len=20480 -print_final_stats=1 -artifact_prefix="$findings/$fuzzer-" \
         "$corpus" "fuzz/corpus/$fuzzer" 2>"$build_dir/$fuzzer.log"; then
     tail -n 60 "$build_dir/$fuzzer.log" >&2
