@@ -12,6 +12,8 @@ packages=(
   libjpeg62-turbo-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   python3 xvfb xauth fonts-dejavu-core time xdotool imagemagick
+  # Checks: clang's libFuzzer and sanitizer runtimes (libclang-rt), clang-tidy, clang-format
+  clang libclang-rt-14-dev clang-tidy clang-format
 )
 
 missing=()
