@@ -34,7 +34,8 @@ for fuzzer in "${fuzzers[@]}"; do
         -max_len=20480 -print_final_stats=1 -artifact_prefix="$findings/$fuzzer-" \
         "$corpus" "fuzz/corpus/$fuzzer" 2>"$build_dir/$fuzzer.log"; then
     tail -n 60 "$build_dir/$fuzzer.log" >&2
-    echo "== $fuzzer found a fault: $(ls "$findings" | grep -E "^$fuzzer-(crash|leak|timeout|oom)-" | tr '\n' ' ')" >&2
+    shopt -s nullglob
+    echo "== $fuzzer found a fault:" "$findings/$fuzzer"-{crash,leak,timeout,oom}-* >&2
     status=1
   else
     grep -E '^(#[0-9]+.*DONE|stat::number_of_executed_units|stat::peak_rss_mb)' \
