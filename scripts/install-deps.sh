@@ -19,6 +19,8 @@ packages=(
   # man pages, icons and the Debian package at build time; the install checks
   help2man scdoc librsvg2-bin dpkg-dev
   desktop-file-utils appstream lintian man-db file zsh
+  # Checks: clang's libFuzzer and sanitizer runtimes (libclang-rt), clang-tidy, clang-format
+  clang libclang-rt-14-dev clang-tidy clang-format
 )
 
 missing=()

@@ -103,6 +103,9 @@ void addWeighted(float *__restrict sums, const std::uint8_t *__restrict pixels, 
 
 std::uint8_t toByte(float value)
 {
+    // Clamped first, so never negative: adding a half rounds. lround would round some
+    // values just under a half differently and change the bytes.
+    // NOLINTNEXTLINE(bugprone-incorrect-roundings)
     return std::uint8_t(std::clamp(value, 0.0f, 255.0f) + 0.5f);
 }
 
@@ -170,7 +173,7 @@ void StreamingResampler::addRow(int y, const std::uint8_t *pixels, int firstColu
     for (int t = m_firstOpenTarget; t < m_nextTarget; ++t) {
         const int tap = y - m_rows.firstSource[t];
         assert(tap < m_rows.tapCount[t]);
-        const float weight = m_rows.weights[std::size_t(m_rows.weightOffset[t] + tap)];
+        const float weight = m_rows.weights[std::size_t(m_rows.weightOffset[t]) + std::size_t(tap)];
         accumulate(t % m_slotCount, weight, needed, /*overwrite=*/tap == 0);
     }
     while (m_firstOpenTarget < m_nextTarget && m_rows.lastSource(m_firstOpenTarget) == y) {

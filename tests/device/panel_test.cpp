@@ -70,7 +70,12 @@ INSTANTIATE_TEST_SUITE_P(
                   State::Failed, 501},
         ParseCase{"OverTheCap", "POST / HTTP/1.1\r\nContent-Length: 65\r\n\r\n", State::Failed, 413},
         ParseCase{"EndlessHead", "GET / HTTP/1.1\r\nX: " + QByteArray(20000, 'a'), State::Failed,
-                  431}),
+                  431},
+        // 16 KiB of head and its blank line: read whole or in pieces alike.
+        ParseCase{"HeadAtTheLimit", "GET / HTTP/1.1\r\nX: " + QByteArray(16384 - 19, 'a') + "\r\n\r\n",
+                  State::Complete, 0},
+        ParseCase{"HeadOverTheLimit", "GET / HTTP/1.1\r\nX: " + QByteArray(16385 - 19, 'a') + "\r\n\r\n",
+                  State::Failed, 431}),
     testing::PrintToStringParamName());
 
 TEST(RequestParser, KeepsMethodTargetHeadersAndBody)

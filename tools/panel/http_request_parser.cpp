@@ -15,7 +15,8 @@ HttpRequestParser::State HttpRequestParser::feed(QByteArrayView bytes)
     if (!m_headRead) {
         const qsizetype end = m_buffer.indexOf(kHeadEnd);
         if (end < 0) {
-            return m_buffer.size() > kMaxHeaderBytes
+            // The blank line that ends a head of the largest size may have begun to arrive.
+            return m_buffer.size() >= kMaxHeaderBytes + kHeadEnd.size()
                        ? fail(431, "the request head is longer than 16 KiB")
                        : State::NeedMore;
         }
