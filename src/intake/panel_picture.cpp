@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "intake/panel_picture.h"
 
+#include "intake/exif_orientation.h"
 #include "intake/jpeg_stream_decoder.h"
 #include "intake/picture_format.h"
 #include "intake/png_stream_decoder.h"
@@ -15,6 +16,7 @@
 #include <cmath>
 #include <string>
 #include <thread>
+#include <type_traits>
 #include <vector>
 
 namespace intake {
@@ -66,6 +68,8 @@ public:
 private:
     template <typename Decoder, typename Decode>
     Result<colour::Image> streamed(Decoder &decoder, Decode decode);
+    template <typename Decoder>
+    ExifOrientation orientationOf(const Decoder &decoder) const;
     Result<colour::Image> jpeg();
     Result<colour::Image> png();
     Result<colour::Image> withQt(const char *format, const std::string &invalidText);
@@ -89,14 +93,32 @@ Result<colour::Image> PictureLoad::streamed(Decoder &decoder, Decode decode)
         return header.error();
     if (decoder.width() <= 0 || decoder.height() <= 0)
         return emptyPicture(decoder.width(), decoder.height());
-    const Placement placement = placeOnCanvas(decoder.width(), decoder.height(), m_crop);
+    // The picture is fitted as it will be shown, but resampled as it is stored; only
+    // the finished canvas is turned.
+    const ExifOrientation orientation = orientationOf(decoder);
+    const bool turned = orientation.transposes();
+    const Placement shown = placeOnCanvas(turned ? decoder.height() : decoder.width(),
+                                          turned ? decoder.width() : decoder.height(), m_crop);
+    const Placement placement = storedPlacement(shown, orientation);
     colour::Image canvas = backgroundCanvas(placement, m_background);
     StreamingResampler resampler(decoder.width(), decoder.height(), placement, canvas, Decoder::kBytesPerPixel);
     const conversion::Status decoded = decode(resampler);
     m_warnings = decoder.warnings();
     if (!decoded)
         return decoded.error();
+    if (orientation.value != 1)
+        return applyOrientation(canvas, orientation);
     return canvas;
+}
+
+template <typename Decoder>
+ExifOrientation PictureLoad::orientationOf(const Decoder &decoder) const
+{
+    if constexpr (std::is_same_v<Decoder, JpegStreamDecoder>) {
+        if (m_control.applyExifOrientation)
+            return decoder.exifOrientation();
+    }
+    return {};
 }
 
 Result<colour::Image> PictureLoad::jpeg()

@@ -45,6 +45,10 @@ struct LoadControl {
     // Decode a JPEG on a second thread while this one resamples its rows. The canvas
     // is the same byte for byte either way.
     bool overlapDecoding = true;
+    // Turn a JPEG photo upright as its Exif orientation tag says (a phone's portrait
+    // shot is stored sideways); the canvas is chosen by the upright size. Off, the
+    // rows are taken as stored.
+    bool applyExifOrientation = true;
 };
 
 inline constexpr const char *kLoadStopped = "Picture loading stopped";
@@ -56,8 +60,9 @@ inline constexpr const char *kLoadStopped = "Picture loading stopped";
 // "ico" icon; "emf"/"wmf" and all else are refused. Reduction takes the area mean,
 // enlargement is bilinear, scale 1 copies pixels. Alpha is dropped: a transparent pixel
 // keeps the colour stored for it and never shows the background; SVG drawings are
-// rendered onto white. The first frame or page of a GIF or TIFF is taken, and
-// orientation tags are not applied. Rendering an SVG drawing with text needs a
+// rendered onto white. The first frame or page of a GIF or TIFF is taken. A JPEG's
+// Exif orientation is applied (LoadControl::applyExifOrientation); a missing or damaged
+// Exif block reads as upright. Other formats' orientation tags are not applied. Rendering an SVG drawing with text needs a
 // QGuiApplication.
 //
 // The file is read as it is decoded, never whole. A baseline JPEG or a plain PNG of
