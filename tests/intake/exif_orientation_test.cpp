@@ -7,8 +7,6 @@
 #include "picture_files.h"
 
 #include <QImageReader>
-#include <QPainter>
-#include <QtEndian>
 
 #include <gtest/gtest.h>
 
@@ -28,63 +26,13 @@ const QColor kGreen(0, 255, 0);
 const QColor kBlue(0, 0, 255);
 const QColor kWhite(255, 255, 255);
 
-// Four quarters of different colours, wider than high, so that any turn or mirror
-// shows at the corners and in the canvas shape.
 QImage quarters()
 {
-    QImage picture(80, 40, QImage::Format_RGB32);
-    QPainter painter(&picture);
-    painter.fillRect(0, 0, 40, 20, kRed);
-    painter.fillRect(40, 0, 40, 20, kGreen);
-    painter.fillRect(0, 20, 40, 20, kBlue);
-    painter.fillRect(40, 20, 40, 20, kWhite);
-    return picture;
+    return test::quarterPicture(80, 40, {kRed, kGreen, kBlue, kWhite});
 }
 
-void append16(QByteArray &bytes, quint16 value, bool bigEndian)
-{
-    char raw[2];
-    bigEndian ? qToBigEndian(value, raw) : qToLittleEndian(value, raw);
-    bytes.append(raw, 2);
-}
-
-void append32(QByteArray &bytes, quint32 value, bool bigEndian)
-{
-    char raw[4];
-    bigEndian ? qToBigEndian(value, raw) : qToLittleEndian(value, raw);
-    bytes.append(raw, 4);
-}
-
-// The body of an APP1 segment as a camera writes it: Exif header, TIFF header and a
-// first directory of a make tag (never looked at) and the orientation tag.
-QByteArray exifBody(quint16 orientation, bool bigEndian)
-{
-    QByteArray body("Exif\0\0", 6);
-    body.append(bigEndian ? "MM" : "II");
-    append16(body, 42, bigEndian);
-    append32(body, 8, bigEndian);
-    append16(body, 2, bigEndian);
-    append16(body, 0x010F, bigEndian); // make: ASCII, 4 bytes "Cam\0" in place
-    append16(body, 2, bigEndian);
-    append32(body, 4, bigEndian);
-    body.append("Cam\0", 4);
-    append16(body, 0x0112, bigEndian);
-    append16(body, 3, bigEndian);
-    append32(body, 1, bigEndian);
-    append16(body, orientation, bigEndian);
-    append16(body, 0, bigEndian);
-    append32(body, 0, bigEndian);
-    return body;
-}
-
-// `jpeg` with an APP1 segment holding `body` right after its start marker.
-QByteArray withApp1(const QByteArray &jpeg, const QByteArray &body)
-{
-    QByteArray segment("\xFF\xE1");
-    append16(segment, quint16(body.size() + 2), true);
-    segment.append(body);
-    return QByteArray(jpeg).insert(2, segment);
-}
+using test::exifBody;
+using test::withApp1;
 
 struct Corners {
     QColor topLeft, topRight, bottomLeft, bottomRight;

@@ -4,6 +4,7 @@
 #include <QBuffer>
 #include <QFile>
 #include <QImageWriter>
+#include <QPainter>
 #include <QtEndian>
 
 #include <cstdio> // jpeglib.h needs FILE
@@ -93,6 +94,65 @@ QByteArray adobeCmykJpeg(int width, int height, std::uint8_t cyan, std::uint8_t 
     std::free(out);
     jpeg_destroy_compress(&info);
     return bytes;
+}
+
+QImage quarterPicture(int width, int height, const std::array<QColor, 4> &colours)
+{
+    QImage picture(width, height, QImage::Format_RGB32);
+    QPainter painter(&picture);
+    const int halfWidth = width / 2;
+    const int halfHeight = height / 2;
+    painter.fillRect(0, 0, halfWidth, halfHeight, colours[0]);
+    painter.fillRect(halfWidth, 0, width - halfWidth, halfHeight, colours[1]);
+    painter.fillRect(0, halfHeight, halfWidth, height - halfHeight, colours[2]);
+    painter.fillRect(halfWidth, halfHeight, width - halfWidth, height - halfHeight, colours[3]);
+    return picture;
+}
+
+namespace {
+
+void append16(QByteArray &bytes, quint16 value, bool bigEndian)
+{
+    char raw[2];
+    bigEndian ? qToBigEndian(value, raw) : qToLittleEndian(value, raw);
+    bytes.append(raw, 2);
+}
+
+void append32(QByteArray &bytes, quint32 value, bool bigEndian)
+{
+    char raw[4];
+    bigEndian ? qToBigEndian(value, raw) : qToLittleEndian(value, raw);
+    bytes.append(raw, 4);
+}
+
+} // namespace
+
+QByteArray exifBody(quint16 orientation, bool bigEndian)
+{
+    QByteArray body("Exif\0\0", 6);
+    body.append(bigEndian ? "MM" : "II");
+    append16(body, 42, bigEndian);
+    append32(body, 8, bigEndian);
+    append16(body, 2, bigEndian);
+    append16(body, 0x010F, bigEndian); // make: ASCII, the 4 bytes "Cam\0" in place
+    append16(body, 2, bigEndian);
+    append32(body, 4, bigEndian);
+    body.append("Cam\0", 4);
+    append16(body, 0x0112, bigEndian);
+    append16(body, 3, bigEndian);
+    append32(body, 1, bigEndian);
+    append16(body, orientation, bigEndian);
+    append16(body, 0, bigEndian);
+    append32(body, 0, bigEndian);
+    return body;
+}
+
+QByteArray withApp1(const QByteArray &jpeg, const QByteArray &body)
+{
+    QByteArray segment("\xFF\xE1");
+    append16(segment, quint16(body.size() + 2), true);
+    segment.append(body);
+    return QByteArray(jpeg).insert(2, segment);
 }
 
 QImage noisePicture(int width, int height, unsigned seed)

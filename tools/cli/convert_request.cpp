@@ -19,6 +19,7 @@ const QString kListing = QStringLiteral("listing");
 const QString kListingHalves = QStringLiteral("listing-halves");
 const QString kPreview = QStringLiteral("preview");
 const QString kSeed = QStringLiteral("seed");
+const QString kNoExifOrientation = QStringLiteral("no-exif-orientation");
 
 conversion::Error optionError(const QString &option, const QString &value, const QString &expected)
 {
@@ -65,6 +66,9 @@ void addConvertOptions(QCommandLineParser &parser)
          QStringLiteral("FILE")},
         {kFit, QStringLiteral("Fit the whole picture inside the canvas on the background colour "
                               "(default: crop it to cover the canvas).")},
+        {kNoExifOrientation,
+         QStringLiteral("Take a JPEG's rows as stored, not turned upright as its Exif orientation "
+                        "says.")},
         {kBackground,
          QStringLiteral("Background colour for --fit, as #RRGGBB (default: #FFFFFF)."),
          QStringLiteral("#RRGGBB")},
@@ -107,6 +111,7 @@ conversion::Result<ConvertRequest> readConvertRequest(const QCommandLineParser &
     if (parser.isSet(kOutput))
         request.output = parser.value(kOutput);
     request.crop = !parser.isSet(kFit);
+    request.applyExifOrientation = !parser.isSet(kNoExifOrientation);
     request.blackAndWhite = parser.isSet(kBlackAndWhite);
     request.listingPath = parser.value(kListing);
     request.previewPath = parser.value(kPreview);

@@ -44,6 +44,7 @@ struct FrameOptions {
     int maxIds = intake::PhotoStepper::kDefaultMaxIds;
     conversion::Reductions reductions{false, true, false, false};
     bool crop = true;
+    bool applyExifOrientation = true; // turn a photo upright as its Exif tag says
     bool showWithoutWhite = true;  // show through /view2, as the window's default
     QString downloadPath = QString::fromLatin1(intake::PictureDownload::kDefaultFileName);
     qint64 maxDownloadBytes = intake::PictureDownload::kDefaultMaxBytes;
