@@ -188,12 +188,14 @@ Result<colour::Image> PictureLoad::byContent()
         return png();
     case ContentFormat::Tiff:
         return withQt("tiff", "TIFF image is not valid");
+    case ContentFormat::WebP:
+        return withQt("webp", "WebP image is not valid");
     case ContentFormat::Svg:
         return svg();
     case ContentFormat::Unrecognised:
         break;
     }
-    return Error{"The file holds no BMP, GIF, JPEG, PNG, TIFF or SVG picture"};
+    return Error{"The file holds no BMP, GIF, JPEG, PNG, TIFF, WebP or SVG picture"};
 }
 
 Result<colour::Image> PictureLoad::byRule(ExtensionRule rule)

@@ -56,7 +56,8 @@ inline constexpr const char *kLoadStopped = "Picture loading stopped";
 // Reads a picture file and returns it fitted onto a 1600 x 1200 or 1200 x 1600 canvas
 // filled with `background` (placeOnCanvas; `Crop` covers, otherwise fits). The decoder
 // is chosen by the file name's extension: "bmp" bitmap only, "jpg"/"jpeg" JPEG only,
-// "png", "gif", "tif", "tiff" and "svg" by content (BMP, GIF, JPEG, PNG, TIFF or SVG),
+// "png", "gif", "tif", "tiff", "webp" and "svg" by content (BMP, GIF, JPEG, PNG, TIFF,
+// WebP or SVG),
 // "ico" icon; "emf"/"wmf" and all else are refused. Reduction takes the area mean,
 // enlargement is bilinear, scale 1 copies pixels. Alpha is dropped: a transparent pixel
 // keeps the colour stored for it and never shows the background; SVG drawings are

@@ -79,6 +79,8 @@ INSTANTIATE_TEST_SUITE_P(
                     SourceCase{"a.gif", test::redGif, true},
                     SourceCase{"a.tif", [] { return noise("TIFF"); }, true},
                     SourceCase{"a.ico", [] { return noise("ICO"); }},
+                    SourceCase{"a.webp", [] { return noise("WEBP"); }, true},
+                    SourceCase{"lossless.webp", [] { return test::encode(test::noisePicture(64, 48), "WEBP", 100); }, true},
                     SourceCase{"bitmap.png", [] { return noise("BMP"); }, true},
                     SourceCase{"a.svg",
                                [] {
