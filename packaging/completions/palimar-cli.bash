@@ -88,7 +88,7 @@ _palimar_cli()
         return
     fi
     case $command in
-        convert) _palimar_cli_files "$cur" '*.@(bmp|jpg|jpeg|png|gif|tif|tiff|webp|svg|ico)' ;;
+        convert) _palimar_cli_files "$cur" '*.@(bmp|jpg|jpeg|png|gif|tif|tiff|webp|svg|ico|heic|heif|avif)' ;;
         send) _palimar_cli_files "$cur" ;;
     esac
 }

@@ -33,7 +33,7 @@ QString chooseWithOpenDialog(QWidget *parent)
     OpenDialog1.setAcceptMode(QFileDialog::AcceptOpen);
     OpenDialog1.setNameFilters({QStringLiteral("*.bmp"),
                                 QStringLiteral("Все картинки (*.bmp *.jpg *.jpeg *.png *.gif "
-                                               "*.tif *.tiff *.webp *.svg *.ico)")});
+                                               "*.tif *.tiff *.webp *.svg *.ico *.heic *.heif *.avif)")});
     OpenDialog1.setDefaultSuffix(QStringLiteral("bmp"));
     if (OpenDialog1.exec() != QDialog::Accepted || OpenDialog1.selectedFiles().isEmpty())
         return {};

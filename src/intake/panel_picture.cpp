@@ -2,6 +2,7 @@
 #include "intake/panel_picture.h"
 
 #include "intake/exif_orientation.h"
+#include "intake/heif_decoder.h"
 #include "intake/jpeg_stream_decoder.h"
 #include "intake/picture_format.h"
 #include "intake/png_stream_decoder.h"
@@ -72,6 +73,7 @@ private:
     ExifOrientation orientationOf(const Decoder &decoder) const;
     Result<colour::Image> jpeg();
     Result<colour::Image> png();
+    Result<colour::Image> heif();
     Result<colour::Image> withQt(const char *format, const std::string &invalidText);
     Result<colour::Image> byContent();
     Result<colour::Image> svg();
@@ -126,6 +128,12 @@ Result<colour::Image> PictureLoad::jpeg()
     JpegStreamDecoder decoder(m_file, m_file.size(), m_control.stop);
     const bool overlap = m_control.overlapDecoding && std::thread::hardware_concurrency() > 1;
     return streamed(decoder, [&](StreamingResampler &resampler) { return decoder.decodeInto(resampler, overlap); });
+}
+
+Result<colour::Image> PictureLoad::heif()
+{
+    HeifDecoder decoder(m_file, m_file.size(), m_control.stop);
+    return streamed(decoder, [&](StreamingResampler &resampler) { return decoder.decodeInto(resampler); });
 }
 
 Result<colour::Image> PictureLoad::png()
@@ -207,6 +215,8 @@ Result<colour::Image> PictureLoad::byRule(ExtensionRule rule)
         return jpeg();
     case ExtensionRule::ByContent:
         return byContent();
+    case ExtensionRule::Heif:
+        return heif();
     case ExtensionRule::Icon:
         return withQt("ico", "Icon image is not valid");
     case ExtensionRule::Metafile:

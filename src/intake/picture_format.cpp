@@ -14,6 +14,8 @@ ExtensionRule ruleForExtension(const QString &extension)
         return ExtensionRule::Jpeg;
     if (e == u"png" || e == u"gif" || e == u"tif" || e == u"tiff" || e == u"svg" || e == u"webp")
         return ExtensionRule::ByContent;
+    if (e == u"heic" || e == u"heif" || e == u"avif")
+        return ExtensionRule::Heif;
     if (e == u"ico")
         return ExtensionRule::Icon;
     if (e == u"emf" || e == u"wmf")

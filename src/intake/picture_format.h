@@ -11,6 +11,7 @@ enum class ExtensionRule {
     Bitmap,    // "bmp": Windows bitmap only
     Jpeg,      // "jpg", "jpeg": JPEG only
     ByContent, // "png", "gif", "tif", "tiff", "svg", "webp": whatever sniffContent finds
+    Heif,      // "heic", "heif", "avif": HEIF only (HEVC or AV1 pictures)
     Icon,      // "ico": Windows icon
     Metafile,  // "emf", "wmf": known, but never turned into a raster
     Unknown,   // anything else, or no extension

@@ -131,6 +131,50 @@ INSTANTIATE_TEST_SUITE_P(
                     FormatCase{"webp-inside.png", "WEBP"}, FormatCase{"png-inside.webp", "PNG"}),
     [](const testing::TestParamInfo<FormatCase> &param) { return fileNameTestName(param.param.fileName); });
 
+struct HeifCase {
+    const char *fileName;
+    bool av1;
+    friend std::ostream &operator<<(std::ostream &out, const HeifCase &c) { return out << c.fileName; }
+};
+
+class LoadsHeif : public LoadPanelPictureTest, public testing::WithParamInterface<HeifCase> {};
+
+// A portrait photo lands on the portrait canvas in its own colour.
+TEST_P(LoadsHeif, FillsCanvasWithThePicture)
+{
+    const QByteArray bytes = test::heifPicture(solidPicture(48, 64, Qt::red), GetParam().av1);
+    if (bytes.isEmpty())
+        GTEST_SKIP() << "this libheif has no encoder for the format";
+    auto canvas = LoadPanelPicture(folder.write(GetParam().fileName, bytes), true, kBlue);
+    ASSERT_TRUE(canvas) << canvas.error().message;
+    EXPECT_EQ(canvas->width(), 1200);
+    EXPECT_EQ(canvas->height(), 1600);
+    // Colour is stored as YCbCr at half resolution: pure red comes back a few steps off.
+    EXPECT_TRUE(rowsAre(*canvas, 0, canvas->height(), kRedBgr, 8));
+}
+
+INSTANTIATE_TEST_SUITE_P(Extensions, LoadsHeif,
+                         testing::Values(HeifCase{"a.heic", false}, HeifCase{"a.HEIF", false},
+                                         HeifCase{"a.avif", true}),
+                         [](const testing::TestParamInfo<HeifCase> &param) {
+                             return fileNameTestName(param.param.fileName);
+                         });
+
+// Not HEIF at all, or a HEIF file cut short: libheif's own words after ours.
+TEST_F(LoadPanelPictureTest, DamagedHeifSaysSo)
+{
+    const QByteArray whole = test::heifPicture(test::noisePicture(64, 48), false);
+    if (whole.isEmpty())
+        GTEST_SKIP() << "this libheif has no HEVC encoder";
+    for (const QByteArray &bytes : {redPicture("PNG"), whole.first(whole.size() / 2), whole.first(40), QByteArray()}) {
+        const QString name = folder.write("a.heic", bytes);
+        auto canvas = LoadPanelPicture(name, true, kBlue);
+        ASSERT_FALSE(canvas) << bytes.size() << " bytes";
+        const std::string prefix = "Cannot read picture \"" + name.toStdString() + "\": HEIF image is not valid";
+        EXPECT_EQ(canvas.error().message.substr(0, prefix.size()), prefix) << canvas.error().message;
+    }
+}
+
 struct JpegColourCase {
     const char *name;
     QByteArray (*bytes)();
@@ -506,7 +550,8 @@ INSTANTIATE_TEST_SUITE_P(
                     StopCase{"progressive.jpg", [] { return test::progressiveJpeg(test::noisePicture(640, 480)); }},
                     StopCase{"a.png", [] { return encode(test::noisePicture(640, 480), "PNG"); }},
                     StopCase{"a.tif", [] { return encode(test::noisePicture(640, 480), "TIFF"); }},
-                    StopCase{"a.webp", [] { return encode(test::noisePicture(640, 480), "WEBP"); }}),
+                    StopCase{"a.webp", [] { return encode(test::noisePicture(640, 480), "WEBP"); }},
+                    StopCase{"a.heic", [] { return test::heifPicture(test::noisePicture(64, 48), false); }}),
     [](const testing::TestParamInfo<StopCase> &param) { return fileNameTestName(param.param.fileName); });
 
 // Decoding on a second thread while this one resamples must not change a byte.

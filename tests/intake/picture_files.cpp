@@ -10,6 +10,7 @@
 #include <cstdio> // jpeglib.h needs FILE
 #include <cstdlib>
 #include <jpeglib.h>
+#include <libheif/heif.h>
 #include <png.h>
 
 #include <random>
@@ -278,6 +279,48 @@ QByteArray pngWithDamagedTextChunk(const QByteArray &png)
     qToBigEndian(quint32(text.size()), chunk.data());
     chunk += "tEXt" + text + QByteArray("\0\0\0\0", 4); // a checksum of zero is wrong here
     return png.left(kHeaderEnd + 4) + chunk + png.mid(kHeaderEnd + 4);
+}
+
+namespace {
+
+heif_error appendTo(heif_context *, const void *data, size_t size, void *bytes)
+{
+    static_cast<QByteArray *>(bytes)->append(static_cast<const char *>(data), qsizetype(size));
+    return heif_error{heif_error_Ok, heif_suberror_Unspecified, "ok"};
+}
+
+} // namespace
+
+QByteArray heifPicture(const QImage &image, bool av1)
+{
+    heif_context *context = heif_context_alloc();
+    heif_encoder *encoder = nullptr;
+    QByteArray bytes;
+    if (heif_context_get_encoder_for_format(context, av1 ? heif_compression_AV1 : heif_compression_HEVC, &encoder)
+            .code == heif_error_Ok) {
+        heif_encoder_set_lossy_quality(encoder, 95);
+        heif_image *picture = nullptr;
+        heif_image_create(image.width(), image.height(), heif_colorspace_RGB, heif_chroma_interleaved_RGB, &picture);
+        heif_image_add_plane(picture, heif_channel_interleaved, image.width(), image.height(), 8);
+        int stride = 0;
+        std::uint8_t *plane = heif_image_get_plane(picture, heif_channel_interleaved, &stride);
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QRgb pixel = image.pixel(x, y);
+                std::uint8_t *rgb = plane + std::ptrdiff_t(stride) * y + x * 3;
+                rgb[0] = std::uint8_t(qRed(pixel));
+                rgb[1] = std::uint8_t(qGreen(pixel));
+                rgb[2] = std::uint8_t(qBlue(pixel));
+            }
+        if (heif_context_encode_image(context, picture, encoder, nullptr, nullptr).code == heif_error_Ok) {
+            heif_writer writer{1, appendTo};
+            heif_context_write(context, &writer, &bytes);
+        }
+        heif_image_release(picture);
+        heif_encoder_release(encoder);
+    }
+    heif_context_free(context);
+    return bytes;
 }
 
 } // namespace intake::test

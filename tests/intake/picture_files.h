@@ -84,6 +84,10 @@ QByteArray pngClaimingSize(QByteArray png, quint32 width, quint32 height);
 // `image` as an interlaced (Adam7) PNG, which Qt does not write.
 QByteArray interlacedPng(const QImage &image);
 
+// `image` encoded by libheif as HEIC (HEVC) or, with `av1`, as AVIF; empty when this
+// libheif has no such encoder.
+QByteArray heifPicture(const QImage &image, bool av1);
+
 // `png` with a text chunk whose checksum is wrong, which libpng warns about and skips.
 QByteArray pngWithDamagedTextChunk(const QByteArray &png);
 

@@ -59,7 +59,7 @@ void addConvertOptions(QCommandLineParser &parser)
     parser.addHelpOption();
     parser.addPositionalArgument(
         QStringLiteral("INPUT"),
-        QStringLiteral("Picture file: bmp, jpg/jpeg, png/gif/tif/tiff/webp/svg (read by content), ico."));
+        QStringLiteral("Picture file: bmp, jpg/jpeg, png/gif/tif/tiff/webp/svg (read by content), ico, heic/heif/avif."));
     parser.addOptions({
         {{QStringLiteral("o"), kOutput},
          QStringLiteral("Frame file to write (default: arrayadr.bin in the current directory)."),
