@@ -2,6 +2,7 @@
 // Speed of loading and fitting real photos (the folder PALIMAR_BENCH_PICTURES, or the
 // environment variable of that name), and of the resampler alone on a camera-sized
 // picture. A photo that is not there is reported as skipped.
+#include "intake/exif_orientation.h"
 #include "intake/panel_picture.h"
 #include "intake/streaming_resampler.h"
 
@@ -74,6 +75,16 @@ void BM_StreamingResampler6000x4000(benchmark::State &state)
     }
 }
 BENCHMARK(BM_StreamingResampler6000x4000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Turning a fitted canvas upright, the only cost a phone photo's Exif orientation adds.
+void BM_ApplyOrientation(benchmark::State &state)
+{
+    colour::Image canvas(intake::kLandscapeWidth, intake::kLandscapeHeight);
+    const intake::ExifOrientation orientation{int(state.range(0))};
+    for (auto _ : state)
+        benchmark::DoNotOptimize(intake::applyOrientation(canvas, orientation));
+}
+BENCHMARK(BM_ApplyOrientation)->Arg(3)->Arg(6)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 

@@ -12,6 +12,8 @@ packages=(
   qt6-svg-dev libqt6svg6
   qt6-image-formats-plugins qt6-qpa-plugins libgl-dev
   libjpeg62-turbo-dev libpng-dev libtiff-dev
+  # HEIC photos from phones and AVIF pictures: Debian's Qt has no plugin for them
+  libheif-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   python3 xvfb xauth fonts-dejavu-core time xdotool imagemagick
   # the schedule tests step across daylight-saving changes in a named zone

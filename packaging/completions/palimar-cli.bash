@@ -7,14 +7,14 @@ _palimar_cli_options()
     local common='--help --help-all'
     case $1 in
         convert)
-            echo "$common -o --output --fit --background --dither --bw --listing" \
-                 "--listing-halves --preview --seed --send --colour --palette --tone" ;;
+            echo "$common -o --output --fit --no-exif-orientation --background --dither --bw" \
+                 "--listing --listing-halves --preview --seed --send --colour --palette --tone" ;;
         send)
             echo "$common --host --view --view2 --no-erase --no-show" ;;
         run)
             echo "$common --photo-id --every --at --quiet --folder --order --config --host" \
                  "--photo-base --dither --cycles --max-ids --max-download-mib --with-white" \
-                 "--colour --palette --tone" ;;
+                 "--no-exif-orientation --colour --palette --tone" ;;
         status)
             echo "$common" ;;
     esac
@@ -88,7 +88,7 @@ _palimar_cli()
         return
     fi
     case $command in
-        convert) _palimar_cli_files "$cur" '*.@(bmp|jpg|jpeg|png|gif|tif|tiff|svg|ico)' ;;
+        convert) _palimar_cli_files "$cur" '*.@(bmp|jpg|jpeg|png|gif|tif|tiff|webp|svg|ico|heic|heif|avif)' ;;
         send) _palimar_cli_files "$cur" ;;
     esac
 }

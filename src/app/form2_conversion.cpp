@@ -30,7 +30,7 @@ constexpr const char *kOpeningStatus = QT_TRANSLATE_NOOP("app::TForm2", "Отк�
 constexpr const char *kSnapshotFile = "screenshot.png";
 
 // The picture files the decoders read, as a name filter pattern.
-constexpr const char *kPicturePatterns = "*.bmp *.jpg *.jpeg *.png *.gif *.tif *.tiff *.svg *.ico";
+constexpr const char *kPicturePatterns = "*.bmp *.jpg *.jpeg *.png *.gif *.tif *.tiff *.webp *.svg *.ico *.heic *.heif *.avif";
 
 // Starts on all pictures, in the folder the last picture came from.
 QString chooseWithOpenDialog(QWidget *parent, QString &lastFolder)

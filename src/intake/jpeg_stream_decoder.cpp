@@ -2,6 +2,7 @@
 #include "intake/jpeg_stream_decoder.h"
 
 #include "intake/decode_limits.h"
+#include "intake/exif_orientation.h"
 #include "intake/panel_picture.h"
 #include "intake/row_bands.h"
 #include "intake/streaming_resampler.h"
@@ -36,6 +37,10 @@ constexpr std::size_t kMostWarnings = 8;
 constexpr std::size_t kReadChunk = 64 * 1024;
 
 constexpr int kBytesPerPixel = JpegStreamDecoder::kBytesPerPixel;
+// Camera data, the orientation among it, comes in an APP1 segment, which is at most
+// 64 KiB long.
+constexpr int kExifMarker = JPEG_APP0 + 1;
+constexpr unsigned kLongestMarker = 0xFFFF;
 
 // Warnings that mean the picture's data is missing or damaged: libjpeg fills the gap
 // with grey and goes on, but a frame made from it would show the damage.
@@ -321,6 +326,7 @@ conversion::Status JpegStreamDecoder::readHeader()
     s.info.src = &s.source.base;
     s.info.progress = &s.progress.base;
     s.info.mem->max_memory_to_use = long(std::min<std::int64_t>(fullDecodeBudget(), LONG_MAX));
+    jpeg_save_markers(&s.info, kExifMarker, kLongestMarker);
     jpeg_read_header(&s.info, TRUE);
     // A file of several scans is gathered whole before its first row comes out: two
     // bytes a coefficient, one coefficient a pixel of each colour component at most.
@@ -340,6 +346,16 @@ int JpegStreamDecoder::width() const
 int JpegStreamDecoder::height() const
 {
     return int(m_state->info.image_height);
+}
+
+ExifOrientation JpegStreamDecoder::exifOrientation() const
+{
+    for (jpeg_saved_marker_ptr marker = m_state->info.marker_list; marker; marker = marker->next) {
+        const QByteArrayView body(marker->data, qsizetype(marker->data_length));
+        if (marker->marker == kExifMarker && body.startsWith("Exif"))
+            return readExifOrientation(body);
+    }
+    return {};
 }
 
 const std::vector<std::string> &JpegStreamDecoder::warnings() const

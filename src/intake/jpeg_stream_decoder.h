@@ -13,13 +13,15 @@ class QIODevice;
 namespace intake {
 
 class StreamingResampler;
+struct ExifOrientation;
 
 // Decodes a JPEG at full size with libjpeg, a band of rows at a time, reading the file
 // as it goes, and hands the rows to a StreamingResampler: a baseline photo of any size
 // needs neither a buffer of its own size nor the whole file in memory. Rows and columns
 // the resampler does not need are skipped where libjpeg allows it. Greyscale, YCbCr,
 // RGB and CMYK/YCCK files are read; CMYK is taken as Adobe writes it (inverted).
-// Orientation tags are not applied.
+// The orientation tag of an Exif block is read (exifOrientation()) but not applied:
+// rows come as stored.
 //
 // A file whose data is cut short or damaged (libjpeg's premature-end and corrupt-data
 // warnings) fails like one libjpeg cannot read at all, with "JPEG error #<libjpeg
@@ -47,6 +49,8 @@ public:
     [[nodiscard]] conversion::Status readHeader();
     int width() const;
     int height() const;
+    // From the file's first Exif block; 1 when there is none or it is damaged.
+    ExifOrientation exifOrientation() const;
 
     // Decodes the rows the resampler needs into it. Call once, after readHeader(). With
     // `overlap`, libjpeg decodes on a second thread while the calling thread resamples;

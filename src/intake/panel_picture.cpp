@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "intake/panel_picture.h"
 
+#include "intake/exif_orientation.h"
+#include "intake/heif_decoder.h"
 #include "intake/jpeg_stream_decoder.h"
 #include "intake/picture_format.h"
 #include "intake/png_stream_decoder.h"
@@ -15,6 +17,7 @@
 #include <cmath>
 #include <string>
 #include <thread>
+#include <type_traits>
 #include <vector>
 
 namespace intake {
@@ -66,8 +69,11 @@ public:
 private:
     template <typename Decoder, typename Decode>
     Result<colour::Image> streamed(Decoder &decoder, Decode decode);
+    template <typename Decoder>
+    ExifOrientation orientationOf(const Decoder &decoder) const;
     Result<colour::Image> jpeg();
     Result<colour::Image> png();
+    Result<colour::Image> heif();
     Result<colour::Image> withQt(const char *format, const std::string &invalidText);
     Result<colour::Image> byContent();
     Result<colour::Image> svg();
@@ -89,14 +95,32 @@ Result<colour::Image> PictureLoad::streamed(Decoder &decoder, Decode decode)
         return header.error();
     if (decoder.width() <= 0 || decoder.height() <= 0)
         return emptyPicture(decoder.width(), decoder.height());
-    const Placement placement = placeOnCanvas(decoder.width(), decoder.height(), m_crop);
+    // The picture is fitted as it will be shown, but resampled as it is stored; only
+    // the finished canvas is turned.
+    const ExifOrientation orientation = orientationOf(decoder);
+    const bool turned = orientation.transposes();
+    const Placement shown = placeOnCanvas(turned ? decoder.height() : decoder.width(),
+                                          turned ? decoder.width() : decoder.height(), m_crop);
+    const Placement placement = storedPlacement(shown, orientation);
     colour::Image canvas = backgroundCanvas(placement, m_background);
     StreamingResampler resampler(decoder.width(), decoder.height(), placement, canvas, Decoder::kBytesPerPixel);
     const conversion::Status decoded = decode(resampler);
     m_warnings = decoder.warnings();
     if (!decoded)
         return decoded.error();
+    if (orientation.value != 1)
+        return applyOrientation(canvas, orientation);
     return canvas;
+}
+
+template <typename Decoder>
+ExifOrientation PictureLoad::orientationOf(const Decoder &decoder) const
+{
+    if constexpr (std::is_same_v<Decoder, JpegStreamDecoder>) {
+        if (m_control.applyExifOrientation)
+            return decoder.exifOrientation();
+    }
+    return {};
 }
 
 Result<colour::Image> PictureLoad::jpeg()
@@ -104,6 +128,12 @@ Result<colour::Image> PictureLoad::jpeg()
     JpegStreamDecoder decoder(m_file, m_file.size(), m_control.stop);
     const bool overlap = m_control.overlapDecoding && std::thread::hardware_concurrency() > 1;
     return streamed(decoder, [&](StreamingResampler &resampler) { return decoder.decodeInto(resampler, overlap); });
+}
+
+Result<colour::Image> PictureLoad::heif()
+{
+    HeifDecoder decoder(m_file, m_file.size(), m_control.stop);
+    return streamed(decoder, [&](StreamingResampler &resampler) { return decoder.decodeInto(resampler); });
 }
 
 Result<colour::Image> PictureLoad::png()
@@ -166,12 +196,14 @@ Result<colour::Image> PictureLoad::byContent()
         return png();
     case ContentFormat::Tiff:
         return withQt("tiff", "TIFF image is not valid");
+    case ContentFormat::WebP:
+        return withQt("webp", "WebP image is not valid");
     case ContentFormat::Svg:
         return svg();
     case ContentFormat::Unrecognised:
         break;
     }
-    return Error{"The file holds no BMP, GIF, JPEG, PNG, TIFF or SVG picture"};
+    return Error{"The file holds no BMP, GIF, JPEG, PNG, TIFF, WebP or SVG picture"};
 }
 
 Result<colour::Image> PictureLoad::byRule(ExtensionRule rule)
@@ -183,6 +215,8 @@ Result<colour::Image> PictureLoad::byRule(ExtensionRule rule)
         return jpeg();
     case ExtensionRule::ByContent:
         return byContent();
+    case ExtensionRule::Heif:
+        return heif();
     case ExtensionRule::Icon:
         return withQt("ico", "Icon image is not valid");
     case ExtensionRule::Metafile:

@@ -45,6 +45,10 @@ struct LoadControl {
     // Decode a JPEG on a second thread while this one resamples its rows. The canvas
     // is the same byte for byte either way.
     bool overlapDecoding = true;
+    // Turn a JPEG photo upright as its Exif orientation tag says (a phone's portrait
+    // shot is stored sideways); the canvas is chosen by the upright size. Off, the
+    // rows are taken as stored.
+    bool applyExifOrientation = true;
 };
 
 inline constexpr const char *kLoadStopped = "Picture loading stopped";
@@ -52,17 +56,20 @@ inline constexpr const char *kLoadStopped = "Picture loading stopped";
 // Reads a picture file and returns it fitted onto a 1600 x 1200 or 1200 x 1600 canvas
 // filled with `background` (placeOnCanvas; `Crop` covers, otherwise fits). The decoder
 // is chosen by the file name's extension: "bmp" bitmap only, "jpg"/"jpeg" JPEG only,
-// "png", "gif", "tif", "tiff" and "svg" by content (BMP, GIF, JPEG, PNG, TIFF or SVG),
-// "ico" icon; "emf"/"wmf" and all else are refused. Reduction takes the area mean,
-// enlargement is bilinear, scale 1 copies pixels. Alpha is dropped: a transparent pixel
-// keeps the colour stored for it and never shows the background; SVG drawings are
-// rendered onto white. The first frame or page of a GIF or TIFF is taken, and
-// orientation tags are not applied. Rendering an SVG drawing with text needs a
-// QGuiApplication.
+// "png", "gif", "tif", "tiff", "webp" and "svg" by content (BMP, GIF, JPEG, PNG, TIFF,
+// WebP or SVG), "ico" icon, "heic"/"heif"/"avif" HEIF only; "emf"/"wmf" and all else
+// are refused. Reduction takes the area mean, enlargement is bilinear, scale 1 copies
+// pixels. Alpha is dropped: a transparent pixel keeps the colour stored for it and
+// never shows the background; SVG drawings are rendered onto white. The first frame or
+// page of a GIF or TIFF is taken. A JPEG's Exif orientation is applied
+// (LoadControl::applyExifOrientation; a missing or damaged Exif block reads as
+// upright), and so are a HEIF file's own turns; other orientation tags are not.
+// Rendering an SVG drawing with text needs a QGuiApplication.
 //
-// The file is read as it is decoded, never whole. A baseline JPEG or a plain PNG of
-// any size is streamed a band of rows at a time; a progressive JPEG, an interlaced PNG
-// and the other formats are decoded whole, within the limits of decode_limits.h. A picture whose data ends early or is damaged fails. Errors carry
+// A baseline JPEG or a plain PNG of any size is read and streamed a band of rows at a
+// time, never whole; a progressive JPEG, an interlaced PNG and the other formats are
+// decoded whole (a HEIF file is also read whole), within the limits of
+// decode_limits.h. A picture whose data ends early or is damaged fails. Errors carry
 // the operator's text and name the file, e.g.
 // "Cannot read picture "a.xyz": Unknown picture file extension (.xyz)",
 // "Cannot open file "a.png". <reason>" or

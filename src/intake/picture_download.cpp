@@ -38,6 +38,7 @@ bool readableAs(const QString &targetPath, QByteArrayView head)
     case ExtensionRule::Jpeg: return format == ContentFormat::Jpeg;
     case ExtensionRule::ByContent: return format != ContentFormat::Unrecognised;
     case ExtensionRule::Icon: return head.startsWith(QByteArrayView("\0\0\1\0", 4));
+    case ExtensionRule::Heif: return head.size() >= 8 && head.sliced(4, 4) == "ftyp";
     case ExtensionRule::Metafile:
     case ExtensionRule::Unknown: break;
     }

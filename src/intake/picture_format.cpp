@@ -12,8 +12,10 @@ ExtensionRule ruleForExtension(const QString &extension)
         return ExtensionRule::Bitmap;
     if (e == u"jpg" || e == u"jpeg")
         return ExtensionRule::Jpeg;
-    if (e == u"png" || e == u"gif" || e == u"tif" || e == u"tiff" || e == u"svg")
+    if (e == u"png" || e == u"gif" || e == u"tif" || e == u"tiff" || e == u"svg" || e == u"webp")
         return ExtensionRule::ByContent;
+    if (e == u"heic" || e == u"heif" || e == u"avif")
+        return ExtensionRule::Heif;
     if (e == u"ico")
         return ExtensionRule::Icon;
     if (e == u"emf" || e == u"wmf")
@@ -50,6 +52,8 @@ ContentFormat sniffContent(QByteArrayView bytes)
         return ContentFormat::Png;
     if (bytes.startsWith(QByteArrayView("II*\0", 4)) || bytes.startsWith(QByteArrayView("MM\0*", 4)))
         return ContentFormat::Tiff;
+    if (bytes.startsWith("RIFF") && bytes.size() >= 12 && bytes.sliced(8, 4) == "WEBP")
+        return ContentFormat::WebP;
     if (looksLikeSvg(bytes))
         return ContentFormat::Svg;
     return ContentFormat::Unrecognised;

@@ -109,6 +109,9 @@ std::string endsEarly(QIODevice &device, qint64 fileBytes, const char *format)
 conversion::Result<QtDecoded> decodeWithQt(QIODevice &device, qint64 fileBytes, const char *format,
                                            const std::string &invalidText, const std::atomic<bool> *stop)
 {
+    // WebP and TIFF come from Qt's optional plugins, which a small system may lack.
+    if (!QImageReader::supportedImageFormats().contains(format))
+        return conversion::Error{invalidText + " (this system's Qt has no " + format + " image plugin)"};
     StoppableDevice stoppable(device, stop);
     DecoderMessages messages;
     QImageReader reader(&stoppable, format);

@@ -21,7 +21,7 @@ struct QtDecoded {
 };
 
 // Decodes a whole picture from `device` (an open file of `fileBytes`) with the Qt image
-// plugin for `format` ("bmp", "gif", "png", "tiff", "ico") and nothing else: bytes in
+// plugin for `format` ("bmp", "gif", "png", "tiff", "webp", "ico") and nothing else: bytes in
 // another format fail with `invalidText`, followed by the library's own complaint
 // when it made one (libpng's "Read Error" for a file cut short). Pictures beyond the
 // limits of decode_limits.h fail before anything is allocated for them. Setting `stop`

@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <functional>
 #include <ostream>
 
@@ -427,12 +428,44 @@ TEST_F(ConvertCommand, ProgressLineOnlyOnATerminal)
     EXPECT_TRUE(terminal.contains(QStringLiteral("Разрезаем на 2  (1/2) 100%"))) << terminal.toStdString();
 }
 
+// A phone photo stored sideways (Exif orientation 8: turn a quarter anticlockwise)
+// comes out upright; --no-exif-orientation takes it as stored, which the panel's
+// own quarter turn then shows the other way round.
+TEST_F(ConvertCommand, ExifOrientationTurnsThePhotoUnlessSwitchedOff)
+{
+    const int tl = 1, tr = 2, bl = 3, br = 5;
+    const QImage stored = intake::test::quarterPicture(
+        80, 40, {QColor(paletteRgb(tl)), QColor(paletteRgb(tr)), QColor(paletteRgb(bl)), QColor(paletteRgb(br))});
+    write(path(QStringLiteral("phone.jpg")),
+          intake::test::withApp1(intake::test::encode(stored, "JPG", 100), intake::test::exifBody(8, true)));
+    struct Case {
+        const char *option;
+        std::array<int, 4> corners; // of the upright preview, in reading order
+    };
+    for (const Case &c : {Case{nullptr, {tr, br, tl, bl}}, Case{"--no-exif-orientation", {bl, tl, br, tr}}}) {
+        QStringList arguments{QStringLiteral("phone.jpg"), QStringLiteral("--dither"), QStringLiteral("none"),
+                              QStringLiteral("--preview"), QStringLiteral("preview.png")};
+        if (c.option)
+            arguments << QLatin1String(c.option);
+        const CliRun result = run(arguments);
+        ASSERT_EQ(result.exitCode, 0) << result.standardError.toStdString();
+        const QImage preview(path(QStringLiteral("preview.png")));
+        ASSERT_EQ(preview.size(), QSize(conversion::kUprightWidth, conversion::kUprightHeight));
+        const int right = preview.width() - 1;
+        const int bottom = preview.height() - 1;
+        EXPECT_EQ(preview.pixel(0, 0), displayRgb(c.corners[0])) << (c.option ? c.option : "upright");
+        EXPECT_EQ(preview.pixel(right, 0), displayRgb(c.corners[1])) << (c.option ? c.option : "upright");
+        EXPECT_EQ(preview.pixel(0, bottom), displayRgb(c.corners[2])) << (c.option ? c.option : "upright");
+        EXPECT_EQ(preview.pixel(right, bottom), displayRgb(c.corners[3])) << (c.option ? c.option : "upright");
+    }
+}
+
 TEST_F(ConvertCommand, HelpNamesEveryOption)
 {
     const CliRun result = run({QStringLiteral("--help")});
     EXPECT_EQ(result.exitCode, 0);
     for (const char *option : {"-o", "--output", "--fit", "--background", "--dither", "--bw",
-                               "--listing", "--listing-halves", "--preview", "--seed", "INPUT",
+                               "--listing", "--listing-halves", "--preview", "--seed", "--no-exif-orientation", "INPUT",
                                "palimar-cli convert"}) {
         EXPECT_TRUE(result.standardOutput.contains(QLatin1String(option))) << option;
     }

@@ -66,7 +66,8 @@ protected:
 
 TEST(PictureFileName, ByTheExtensionsPalimarReads)
 {
-    for (const char *name : {"a.jpg", "a.JPEG", "a.png", "a.gif", "a.tif", "a.tiff", "a.bmp", "a.svg", "a.ico"})
+    for (const char *name : {"a.jpg", "a.JPEG", "a.png", "a.gif", "a.tif", "a.tiff", "a.bmp", "a.svg", "a.ico",
+                             "a.webp", "a.HEIC", "a.heif", "a.avif"})
         EXPECT_TRUE(frame::isPictureFileName(QString::fromLatin1(name))) << name;
     for (const char *name : {"a.txt", "a.wmf", "a.emf", "jpg", "a.jpg.part", "Thumbs.db"})
         EXPECT_FALSE(frame::isPictureFileName(QString::fromLatin1(name))) << name;

@@ -46,6 +46,8 @@ constexpr int kVariants = 40;
 TEST_P(DamagedFiles, CutShortLoadOrFailCleanly)
 {
     const QByteArray whole = GetParam().bytes();
+    if (whole.isEmpty())
+        GTEST_SKIP() << "no encoder for the format here";
     for (int i = 0; i < kVariants; ++i) {
         const qsizetype length = whole.size() * i / kVariants;
         expectCleanOutcome(whole.first(length), "cut to " + std::to_string(length) + " bytes", GetParam().cutFails);
@@ -55,6 +57,8 @@ TEST_P(DamagedFiles, CutShortLoadOrFailCleanly)
 TEST_P(DamagedFiles, ScrambledLoadOrFailCleanly)
 {
     const QByteArray whole = GetParam().bytes();
+    if (whole.isEmpty())
+        GTEST_SKIP() << "no encoder for the format here";
     std::mt19937 random(11);
     for (int i = 0; i < kVariants; ++i) {
         QByteArray bytes = whole;
@@ -79,6 +83,10 @@ INSTANTIATE_TEST_SUITE_P(
                     SourceCase{"a.gif", test::redGif, true},
                     SourceCase{"a.tif", [] { return noise("TIFF"); }, true},
                     SourceCase{"a.ico", [] { return noise("ICO"); }},
+                    SourceCase{"a.webp", [] { return noise("WEBP"); }, true},
+                    SourceCase{"a.heic", [] { return test::heifPicture(test::noisePicture(64, 48), false); }, true},
+                    SourceCase{"a.avif", [] { return test::heifPicture(test::noisePicture(64, 48), true); }, true},
+                    SourceCase{"lossless.webp", [] { return test::encode(test::noisePicture(64, 48), "WEBP", 100); }, true},
                     SourceCase{"bitmap.png", [] { return noise("BMP"); }, true},
                     SourceCase{"a.svg",
                                [] {

@@ -107,8 +107,9 @@ TEST_P(LoadsFormat, FillsCanvasWithThePicture)
     auto canvas = LoadPanelPicture(name, true, kBlue);
     ASSERT_TRUE(canvas) << canvas.error().message;
     EXPECT_EQ(canvas->width() * canvas->height(), 1600 * 1200);
-    const int jpegLoss = std::string_view(c.format) == "JPG" ? 2 : 0;
-    EXPECT_TRUE(rowsAre(*canvas, 0, canvas->height(), kRedBgr, jpegLoss));
+    // Lossy WebP stores colour at half resolution and pure red a few steps off.
+    const int loss = std::string_view(c.format) == "JPG" ? 2 : std::string_view(c.format) == "WEBP" ? 4 : 0;
+    EXPECT_TRUE(rowsAre(*canvas, 0, canvas->height(), kRedBgr, loss));
 }
 
 std::string fileNameTestName(std::string name)
@@ -122,11 +123,57 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(FormatCase{"a.bmp", "BMP"}, FormatCase{"a.BMP", "BMP"}, FormatCase{"a.jpg", "JPG"},
                     FormatCase{"a.JPG", "JPG"}, FormatCase{"a.jpeg", "JPG"}, FormatCase{"a.png", "PNG"},
                     FormatCase{"a.gif", "GIF"}, FormatCase{"a.tif", "TIFF"}, FormatCase{"a.tiff", "TIFF"},
-                    FormatCase{"a.Tiff", "TIFF"}, FormatCase{"a.ico", "ICO"},
+                    FormatCase{"a.Tiff", "TIFF"}, FormatCase{"a.ico", "ICO"}, FormatCase{"a.webp", "WEBP"},
+                    FormatCase{"a.Webp", "WEBP"},
                     // By content: any of these formats under any of these names.
                     FormatCase{"jpeg-inside.png", "JPG"}, FormatCase{"png-inside.gif", "PNG"},
-                    FormatCase{"gif-inside.tif", "GIF"}, FormatCase{"tiff-inside.svg", "TIFF"}),
+                    FormatCase{"gif-inside.tif", "GIF"}, FormatCase{"tiff-inside.svg", "TIFF"},
+                    FormatCase{"webp-inside.png", "WEBP"}, FormatCase{"png-inside.webp", "PNG"}),
     [](const testing::TestParamInfo<FormatCase> &param) { return fileNameTestName(param.param.fileName); });
+
+struct HeifCase {
+    const char *fileName;
+    bool av1;
+    friend std::ostream &operator<<(std::ostream &out, const HeifCase &c) { return out << c.fileName; }
+};
+
+class LoadsHeif : public LoadPanelPictureTest, public testing::WithParamInterface<HeifCase> {};
+
+// A portrait photo lands on the portrait canvas in its own colour.
+TEST_P(LoadsHeif, FillsCanvasWithThePicture)
+{
+    const QByteArray bytes = test::heifPicture(solidPicture(48, 64, Qt::red), GetParam().av1);
+    if (bytes.isEmpty())
+        GTEST_SKIP() << "this libheif has no encoder for the format";
+    auto canvas = LoadPanelPicture(folder.write(GetParam().fileName, bytes), true, kBlue);
+    ASSERT_TRUE(canvas) << canvas.error().message;
+    EXPECT_EQ(canvas->width(), 1200);
+    EXPECT_EQ(canvas->height(), 1600);
+    // Colour is stored as YCbCr at half resolution: pure red comes back a few steps off.
+    EXPECT_TRUE(rowsAre(*canvas, 0, canvas->height(), kRedBgr, 8));
+}
+
+INSTANTIATE_TEST_SUITE_P(Extensions, LoadsHeif,
+                         testing::Values(HeifCase{"a.heic", false}, HeifCase{"a.HEIF", false},
+                                         HeifCase{"a.avif", true}),
+                         [](const testing::TestParamInfo<HeifCase> &param) {
+                             return fileNameTestName(param.param.fileName);
+                         });
+
+// Not HEIF at all, or a HEIF file cut short: libheif's own words after ours.
+TEST_F(LoadPanelPictureTest, DamagedHeifSaysSo)
+{
+    const QByteArray whole = test::heifPicture(test::noisePicture(64, 48), false);
+    if (whole.isEmpty())
+        GTEST_SKIP() << "this libheif has no HEVC encoder";
+    for (const QByteArray &bytes : {redPicture("PNG"), whole.first(whole.size() / 2), whole.first(40), QByteArray()}) {
+        const QString name = folder.write("a.heic", bytes);
+        auto canvas = LoadPanelPicture(name, true, kBlue);
+        ASSERT_FALSE(canvas) << bytes.size() << " bytes";
+        const std::string prefix = "Cannot read picture \"" + name.toStdString() + "\": HEIF image is not valid";
+        EXPECT_EQ(canvas.error().message.substr(0, prefix.size()), prefix) << canvas.error().message;
+    }
+}
 
 struct JpegColourCase {
     const char *name;
@@ -215,7 +262,7 @@ QByteArray jpegClaimingSize(QByteArray bytes, int width, int height)
     return bytes;
 }
 
-const std::string kNoPicture = aboutFile("The file holds no BMP, GIF, JPEG, PNG, TIFF or SVG picture");
+const std::string kNoPicture = aboutFile("The file holds no BMP, GIF, JPEG, PNG, TIFF, WebP or SVG picture");
 const std::string kPrematureEnd = aboutFile(jpegError(JWRN_JPEG_EOF, "Premature end of JPEG file"));
 
 QByteArray hugeSvg(int width, int height)
@@ -230,7 +277,7 @@ INSTANTIATE_TEST_SUITE_P(
     Failures, RejectsFile,
     testing::Values(
         FailureCase{"a.xyz", [] { return redPicture("PNG"); }, aboutFile("Unknown picture file extension (.xyz)")},
-        FailureCase{"a.Webp", [] { return redPicture("PNG"); }, aboutFile("Unknown picture file extension (.Webp)")},
+        FailureCase{"a.Jxl", [] { return redPicture("PNG"); }, aboutFile("Unknown picture file extension (.Jxl)")},
         FailureCase{"no-extension", [] { return redPicture("PNG"); }, aboutFile("Unknown picture file extension (.)")},
         FailureCase{"a.emf", [] { return QByteArray("\x01\x00\x00\x00", 4); },
                     aboutFile("Metafile pictures (.emf) cannot be converted")},
@@ -250,6 +297,11 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"cut.tif", [] { return cut(redPicture("TIFF"), 12); },
                     aboutFile("TIFF image is not valid (TIFFFetchDirectory: foo: Can not read TIFF directory count; "
                               "TIFFReadDirectory: Failed to read directory at offset 9224)")},
+        FailureCase{"cut-header.webp", [] { return cut(redPicture("WEBP"), 11); }, kNoPicture},
+        FailureCase{"empty.webp", [] { return QByteArray(); }, kNoPicture},
+        FailureCase{"damaged.webp", [] { QByteArray bytes = redPicture("WEBP");
+                                         return bytes.replace(20, 8, QByteArray(8, '\x55')); },
+                    aboutFile("WebP image is not valid")},
         FailureCase{"cut-header.jpg", [] { return cut(redPicture("JPG"), 100); }, kPrematureEnd},
         // Cut inside the picture's data: libjpeg would fill the rest with grey.
         FailureCase{"cut-data.jpg", [] { const QByteArray whole = encode(test::noisePicture(64, 48), "JPG");
@@ -279,6 +331,18 @@ INSTANTIATE_TEST_SUITE_P(
                     [] { return QByteArray("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"0\" height=\"0\"/>"); },
                     aboutFile("Picture has no pixels (0 x 0)")}),
     [](const testing::TestParamInfo<FailureCase> &param) { return fileNameTestName(param.param.fileName); });
+
+// A lossy WebP cut short inside its data must fail, never load with the missing rows
+// blank.
+TEST_F(LoadPanelPictureTest, CutShortWebpFailsInsteadOfLoadingHalfBlank)
+{
+    const QByteArray whole = encode(test::noisePicture(64, 48), "WEBP");
+    const QByteArray bytes = whole.first(whole.size() - 100);
+    const QString name = folder.write("cut.webp", bytes);
+    auto canvas = LoadPanelPicture(name, true, kBlue);
+    ASSERT_FALSE(canvas);
+    EXPECT_EQ(canvas.error().message, "Cannot read picture \"" + name.toStdString() + "\": WebP image is not valid");
+}
 
 TEST_F(LoadPanelPictureTest, MissingFileGivesSystemReason)
 {
@@ -485,7 +549,9 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(StopCase{"a.jpg", [] { return encode(test::noisePicture(640, 480), "JPG"); }},
                     StopCase{"progressive.jpg", [] { return test::progressiveJpeg(test::noisePicture(640, 480)); }},
                     StopCase{"a.png", [] { return encode(test::noisePicture(640, 480), "PNG"); }},
-                    StopCase{"a.tif", [] { return encode(test::noisePicture(640, 480), "TIFF"); }}),
+                    StopCase{"a.tif", [] { return encode(test::noisePicture(640, 480), "TIFF"); }},
+                    StopCase{"a.webp", [] { return encode(test::noisePicture(640, 480), "WEBP"); }},
+                    StopCase{"a.heic", [] { return test::heifPicture(test::noisePicture(64, 48), false); }}),
     [](const testing::TestParamInfo<StopCase> &param) { return fileNameTestName(param.param.fileName); });
 
 // Decoding on a second thread while this one resamples must not change a byte.

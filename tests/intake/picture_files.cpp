@@ -4,11 +4,13 @@
 #include <QBuffer>
 #include <QFile>
 #include <QImageWriter>
+#include <QPainter>
 #include <QtEndian>
 
 #include <cstdio> // jpeglib.h needs FILE
 #include <cstdlib>
 #include <jpeglib.h>
+#include <libheif/heif.h>
 #include <png.h>
 
 #include <random>
@@ -93,6 +95,65 @@ QByteArray adobeCmykJpeg(int width, int height, std::uint8_t cyan, std::uint8_t 
     std::free(out);
     jpeg_destroy_compress(&info);
     return bytes;
+}
+
+QImage quarterPicture(int width, int height, const std::array<QColor, 4> &colours)
+{
+    QImage picture(width, height, QImage::Format_RGB32);
+    QPainter painter(&picture);
+    const int halfWidth = width / 2;
+    const int halfHeight = height / 2;
+    painter.fillRect(0, 0, halfWidth, halfHeight, colours[0]);
+    painter.fillRect(halfWidth, 0, width - halfWidth, halfHeight, colours[1]);
+    painter.fillRect(0, halfHeight, halfWidth, height - halfHeight, colours[2]);
+    painter.fillRect(halfWidth, halfHeight, width - halfWidth, height - halfHeight, colours[3]);
+    return picture;
+}
+
+namespace {
+
+void append16(QByteArray &bytes, quint16 value, bool bigEndian)
+{
+    char raw[2];
+    bigEndian ? qToBigEndian(value, raw) : qToLittleEndian(value, raw);
+    bytes.append(raw, 2);
+}
+
+void append32(QByteArray &bytes, quint32 value, bool bigEndian)
+{
+    char raw[4];
+    bigEndian ? qToBigEndian(value, raw) : qToLittleEndian(value, raw);
+    bytes.append(raw, 4);
+}
+
+} // namespace
+
+QByteArray exifBody(quint16 orientation, bool bigEndian)
+{
+    QByteArray body("Exif\0\0", 6);
+    body.append(bigEndian ? "MM" : "II");
+    append16(body, 42, bigEndian);
+    append32(body, 8, bigEndian);
+    append16(body, 2, bigEndian);
+    append16(body, 0x010F, bigEndian); // make: ASCII, the 4 bytes "Cam\0" in place
+    append16(body, 2, bigEndian);
+    append32(body, 4, bigEndian);
+    body.append("Cam\0", 4);
+    append16(body, 0x0112, bigEndian);
+    append16(body, 3, bigEndian);
+    append32(body, 1, bigEndian);
+    append16(body, orientation, bigEndian);
+    append16(body, 0, bigEndian);
+    append32(body, 0, bigEndian);
+    return body;
+}
+
+QByteArray withApp1(const QByteArray &jpeg, const QByteArray &body)
+{
+    QByteArray segment("\xFF\xE1");
+    append16(segment, quint16(body.size() + 2), true);
+    segment.append(body);
+    return QByteArray(jpeg).insert(2, segment);
 }
 
 QImage noisePicture(int width, int height, unsigned seed)
@@ -218,6 +279,48 @@ QByteArray pngWithDamagedTextChunk(const QByteArray &png)
     qToBigEndian(quint32(text.size()), chunk.data());
     chunk += "tEXt" + text + QByteArray("\0\0\0\0", 4); // a checksum of zero is wrong here
     return png.left(kHeaderEnd + 4) + chunk + png.mid(kHeaderEnd + 4);
+}
+
+namespace {
+
+heif_error appendTo(heif_context *, const void *data, size_t size, void *bytes)
+{
+    static_cast<QByteArray *>(bytes)->append(static_cast<const char *>(data), qsizetype(size));
+    return heif_error{heif_error_Ok, heif_suberror_Unspecified, "ok"};
+}
+
+} // namespace
+
+QByteArray heifPicture(const QImage &image, bool av1)
+{
+    heif_context *context = heif_context_alloc();
+    heif_encoder *encoder = nullptr;
+    QByteArray bytes;
+    if (heif_context_get_encoder_for_format(context, av1 ? heif_compression_AV1 : heif_compression_HEVC, &encoder)
+            .code == heif_error_Ok) {
+        heif_encoder_set_lossy_quality(encoder, 95);
+        heif_image *picture = nullptr;
+        heif_image_create(image.width(), image.height(), heif_colorspace_RGB, heif_chroma_interleaved_RGB, &picture);
+        heif_image_add_plane(picture, heif_channel_interleaved, image.width(), image.height(), 8);
+        int stride = 0;
+        std::uint8_t *plane = heif_image_get_plane(picture, heif_channel_interleaved, &stride);
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QRgb pixel = image.pixel(x, y);
+                std::uint8_t *rgb = plane + std::ptrdiff_t(stride) * y + x * 3;
+                rgb[0] = std::uint8_t(qRed(pixel));
+                rgb[1] = std::uint8_t(qGreen(pixel));
+                rgb[2] = std::uint8_t(qBlue(pixel));
+            }
+        if (heif_context_encode_image(context, picture, encoder, nullptr, nullptr).code == heif_error_Ok) {
+            heif_writer writer{1, appendTo};
+            heif_context_write(context, &writer, &bytes);
+        }
+        heif_image_release(picture);
+        heif_encoder_release(encoder);
+    }
+    heif_context_free(context);
+    return bytes;
 }
 
 } // namespace intake::test

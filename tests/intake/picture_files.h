@@ -9,6 +9,7 @@
 #include <QString>
 #include <QTemporaryDir>
 
+#include <array>
 #include <cstdint>
 
 namespace intake::test {
@@ -40,6 +41,19 @@ QByteArray redGif();
 QByteArray adobeCmykJpeg(int width, int height, std::uint8_t cyan, std::uint8_t magenta,
                          std::uint8_t yellow, std::uint8_t black);
 
+// Four quarters of one colour each, in reading order: top left, top right, bottom
+// left, bottom right.
+QImage quarterPicture(int width, int height, const std::array<QColor, 4> &colours);
+
+// The body of a JPEG APP1 segment as a camera writes it: Exif header, TIFF header in
+// the byte order asked for, and a first directory of a make tag and the orientation
+// tag. The TIFF header is at offset 6, the directory at 14, the orientation entry at
+// 28 and its value at 36.
+QByteArray exifBody(quint16 orientation, bool bigEndian);
+
+// `jpeg` with an APP1 segment holding `body` right after its start marker.
+QByteArray withApp1(const QByteArray &jpeg, const QByteArray &body);
+
 // Every pixel a different colour, so that any shift or mix shows.
 QImage noisePicture(int width, int height, unsigned seed = 1);
 
@@ -69,6 +83,10 @@ QByteArray pngClaimingSize(QByteArray png, quint32 width, quint32 height);
 
 // `image` as an interlaced (Adam7) PNG, which Qt does not write.
 QByteArray interlacedPng(const QImage &image);
+
+// `image` encoded by libheif as HEIC (HEVC) or, with `av1`, as AVIF; empty when this
+// libheif has no such encoder.
+QByteArray heifPicture(const QImage &image, bool av1);
 
 // `png` with a text chunk whose checksum is wrong, which libpng warns about and skips.
 QByteArray pngWithDamagedTextChunk(const QByteArray &png);

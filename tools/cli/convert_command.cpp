@@ -82,6 +82,7 @@ conversion::Status convertPicture(const ConvertRequest &request)
     progress.statusChanged(kStatusOpening);
     intake::LoadControl control;
     control.stop = &stopSignalFlag();
+    control.applyExifOrientation = request.applyExifOrientation;
     control.warning = [](const std::string &text) { std::fprintf(stderr, "palimar-cli: warning: %s\n", text.c_str()); };
     conversion::Result<colour::Image> canvas =
         intake::LoadPanelPicture(request.input, request.crop, request.background, control);

@@ -26,6 +26,7 @@ const QString kSeed = QStringLiteral("seed");
 const QString kColour = QStringLiteral("colour");
 const QString kPalette = QStringLiteral("palette");
 const QString kTone = QStringLiteral("tone");
+const QString kNoExifOrientation = QStringLiteral("no-exif-orientation");
 
 conversion::Error optionError(const QString &option, const QString &value, const QString &expected)
 {
@@ -65,13 +66,16 @@ void addConvertOptions(QCommandLineParser &parser)
     parser.addHelpOption();
     parser.addPositionalArgument(
         QStringLiteral("INPUT"),
-        QStringLiteral("Picture file: bmp, jpg/jpeg, png/gif/tif/tiff/svg (read by content), ico."));
+        QStringLiteral("Picture file: bmp, jpg/jpeg, png/gif/tif/tiff/webp/svg (read by content), ico, heic/heif/avif."));
     parser.addOptions({
         {{QStringLiteral("o"), kOutput},
          QStringLiteral("Frame file to write (default: arrayadr.bin in the current directory)."),
          QStringLiteral("FILE")},
         {kFit, QStringLiteral("Fit the whole picture inside the canvas on the background colour "
                               "(default: crop it to cover the canvas).")},
+        {kNoExifOrientation,
+         QStringLiteral("Take a JPEG's rows as stored, not turned upright as its Exif orientation "
+                        "says.")},
         {kBackground,
          QStringLiteral("Background colour for --fit, as #RRGGBB (default: #FFFFFF)."),
          QStringLiteral("#RRGGBB")},
@@ -160,6 +164,7 @@ conversion::Result<ConvertRequest> readConvertRequest(const QCommandLineParser &
     if (parser.isSet(kOutput))
         request.output = parser.value(kOutput);
     request.crop = !parser.isSet(kFit);
+    request.applyExifOrientation = !parser.isSet(kNoExifOrientation);
     request.blackAndWhite = parser.isSet(kBlackAndWhite);
     request.listingPath = parser.value(kListing);
     request.previewPath = parser.value(kPreview);

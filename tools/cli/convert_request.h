@@ -22,6 +22,7 @@ struct ConvertRequest {
     QString input;
     QString output = QString::fromLatin1(conversion::kFrameFileName);
     bool crop = true;
+    bool applyExifOrientation = true; // turn a photo upright as its Exif tag says
     colour::Rgb background{255, 255, 255};
     conversion::Reductions reductions; // the window's default: the serpentine kernel only
     bool blackAndWhite = false;

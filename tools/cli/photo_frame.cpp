@@ -299,6 +299,7 @@ conversion::Status PhotoFrame::convert(const QString &path)
 {
     intake::LoadControl control;
     control.stop = &stopSignalFlag();
+    control.applyExifOrientation = m_options.applyExifOrientation;
     conversion::Result<colour::Image> canvas = intake::LoadPanelPicture(path, m_options.crop, kBackground, control);
     if (!canvas)
         return canvas.error();

@@ -45,6 +45,7 @@ struct FrameOptions {
     conversion::Reductions reductions{false, true, false, false};
     conversion::PanelColour colour;
     bool crop = true;
+    bool applyExifOrientation = true; // turn a photo upright as its Exif tag says
     bool showWithoutWhite = true;  // show through /view2, as the window's default
     QString downloadPath = QString::fromLatin1(intake::PictureDownload::kDefaultFileName);
     qint64 maxDownloadBytes = intake::PictureDownload::kDefaultMaxBytes;

@@ -64,6 +64,9 @@ const QCommandLineOption kMaxDownload{QStringLiteral("max-download-mib"),
                                       QString::number(intake::PictureDownload::kDefaultMaxBytes / kMebibyte)};
 const QCommandLineOption kWithWhite{QStringLiteral("with-white"),
                                     QStringLiteral("Show through /view instead of /view2.")};
+const QCommandLineOption kNoExifOrientation{
+    QStringLiteral("no-exif-orientation"),
+    QStringLiteral("Take a JPEG's rows as stored, not turned upright as its Exif orientation says.")};
 
 // The frame's schedule, sources and configuration file.
 const QCommandLineOption kEvery{QStringLiteral("every"),
@@ -99,7 +102,8 @@ void addRunOptions(QCommandLineParser &parser)
         "SIGTERM. The photo counter is kept in the window's settings; the folder's history and the panels' "
         "status ('palimar-cli status') beside them."));
     parser.addHelpOption();
-    for (const QCommandLineOption &option : {kPhotoId, kHost, kPhotoBase, kDither, kCycles, kMaxIds, kMaxDownload, kWithWhite})
+    for (const QCommandLineOption &option : {kPhotoId, kHost, kPhotoBase, kDither, kCycles, kMaxIds, kMaxDownload, kWithWhite,
+                                              kNoExifOrientation})
         parser.addOption(option);
     for (const QCommandLineOption &option : {kEvery, kAt, kQuiet, kFolder, kOrder, kConfig})
         parser.addOption(option);
@@ -294,6 +298,7 @@ conversion::Result<FrameOptions> readFrameOptions(const QCommandLineParser &pars
         return colour.error();
     options.colour = std::move(*colour);
     options.showWithoutWhite = !parser.isSet(kWithWhite);
+    options.applyExifOrientation = !parser.isSet(kNoExifOrientation);
     return options;
 }
 

@@ -104,7 +104,8 @@ INSTANTIATE_TEST_SUITE_P(Bodies, NotAPicture,
                          testing::Values(ContentCase{"WebPage", "<html><body>not a picture</body></html>", "upl.jpg"},
                                          ContentCase{"Empty", {}, "upl.jpg"},
                                          ContentCase{"PngAsJpeg", "\x89PNG\r\n\x1A\n....", "upl.jpg"},
-                                         ContentCase{"TextAsPng", "hello", "upl.png"}),
+                                         ContentCase{"TextAsPng", "hello", "upl.png"},
+                                         ContentCase{"PngAsHeic", "\x89PNG\r\n\x1A\n....", "upl.heic"}),
                          testing::PrintToStringParamName());
 
 TEST_F(PictureDownload, AnyPictureFormatFitsATargetReadByContent)

@@ -1,0 +1,206 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Phone photos stored sideways with an Exif orientation tag come out upright, whichever
+// of the eight orientations and byte orders the camera wrote.
+#include "intake/exif_orientation.h"
+#include "intake/panel_picture.h"
+
+#include "picture_files.h"
+
+#include <QImageReader>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <ostream>
+#include <string>
+
+namespace intake {
+namespace {
+
+using test::Bgr;
+using test::pixelAt;
+
+const QColor kRed(255, 0, 0);
+const QColor kGreen(0, 255, 0);
+const QColor kBlue(0, 0, 255);
+const QColor kWhite(255, 255, 255);
+
+QImage quarters()
+{
+    return test::quarterPicture(80, 40, {kRed, kGreen, kBlue, kWhite});
+}
+
+using test::exifBody;
+using test::withApp1;
+
+struct Corners {
+    QColor topLeft, topRight, bottomLeft, bottomRight;
+};
+
+struct OrientationCase {
+    int value;
+    bool bigEndian;
+    Corners shown; // read off the orientation's meaning: where stored row 0 and column 0 go
+    friend std::ostream &operator<<(std::ostream &out, const OrientationCase &c)
+    {
+        return out << c.value << (c.bigEndian ? " big-endian" : " little-endian");
+    }
+};
+
+bool near(Bgr pixel, const QColor &colour)
+{
+    constexpr int kTolerance = 24; // JPEG's ringing next to nothing at the corners
+    return std::abs(pixel.red - colour.red()) <= kTolerance && std::abs(pixel.green - colour.green()) <= kTolerance
+           && std::abs(pixel.blue - colour.blue()) <= kTolerance;
+}
+
+testing::AssertionResult cornersAre(const colour::Image &canvas, const Corners &corners)
+{
+    const int right = canvas.width() - 1;
+    const int bottom = canvas.height() - 1;
+    const struct {
+        const char *name;
+        int x, y;
+        QColor colour;
+    } checks[] = {{"top left", 0, 0, corners.topLeft},
+                  {"top right", right, 0, corners.topRight},
+                  {"bottom left", 0, bottom, corners.bottomLeft},
+                  {"bottom right", right, bottom, corners.bottomRight}};
+    for (const auto &check : checks) {
+        const Bgr p = pixelAt(canvas, check.x, check.y);
+        if (!near(p, check.colour))
+            return testing::AssertionFailure() << check.name << " is " << int(p.red) << "," << int(p.green) << ","
+                                               << int(p.blue) << ", not " << check.colour.name().toStdString();
+    }
+    return testing::AssertionSuccess();
+}
+
+class ExifOrientationTable : public testing::TestWithParam<OrientationCase> {
+protected:
+    test::PictureFolder m_folder;
+};
+
+TEST_P(ExifOrientationTable, PhotoComesOutUpright)
+{
+    const OrientationCase &c = GetParam();
+    const QByteArray jpeg = withApp1(test::encode(quarters(), "JPG", 95), exifBody(quint16(c.value), c.bigEndian));
+    auto canvas = LoadPanelPicture(m_folder.write("photo.jpg", jpeg), true, colour::Rgb{});
+    ASSERT_TRUE(canvas) << canvas.error().message;
+    const bool sideways = c.value >= 5;
+    EXPECT_EQ(canvas->width(), sideways ? 1200 : 1600);
+    EXPECT_EQ(canvas->height(), sideways ? 1600 : 1200);
+    EXPECT_TRUE(cornersAre(*canvas, c.shown));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    AllEight, ExifOrientationTable,
+    testing::Values(OrientationCase{1, false, {kRed, kGreen, kBlue, kWhite}},
+                    OrientationCase{2, true, {kGreen, kRed, kWhite, kBlue}},
+                    OrientationCase{3, false, {kWhite, kBlue, kGreen, kRed}},
+                    OrientationCase{4, true, {kBlue, kWhite, kRed, kGreen}},
+                    OrientationCase{5, false, {kRed, kBlue, kGreen, kWhite}},
+                    OrientationCase{6, true, {kBlue, kRed, kWhite, kGreen}},
+                    OrientationCase{6, false, {kBlue, kRed, kWhite, kGreen}},
+                    OrientationCase{7, true, {kWhite, kGreen, kBlue, kRed}},
+                    OrientationCase{8, false, {kGreen, kWhite, kRed, kBlue}},
+                    OrientationCase{8, true, {kGreen, kWhite, kRed, kBlue}}));
+
+const Corners kAsStored{kRed, kGreen, kBlue, kWhite};
+
+TEST(ExifOrientation, SwitchedOffKeepsTheStoredRows)
+{
+    test::PictureFolder folder;
+    const QByteArray jpeg = withApp1(test::encode(quarters(), "JPG", 95), exifBody(6, false));
+    LoadControl control;
+    control.applyExifOrientation = false;
+    auto canvas = LoadPanelPicture(folder.write("photo.jpg", jpeg), true, colour::Rgb{}, control);
+    ASSERT_TRUE(canvas) << canvas.error().message;
+    EXPECT_EQ(canvas->width(), 1600);
+    EXPECT_TRUE(cornersAre(*canvas, kAsStored));
+}
+
+// Damaged tags: each must load the photo as stored, never fail it.
+struct DamagedCase {
+    const char *what;
+    QByteArray body;
+    friend std::ostream &operator<<(std::ostream &out, const DamagedCase &c) { return out << c.what; }
+};
+
+QByteArray cut(const QByteArray &bytes, qsizetype length)
+{
+    return bytes.first(length);
+}
+
+QByteArray patched(QByteArray bytes, qsizetype at, const QByteArray &with)
+{
+    return bytes.replace(at, with.size(), with);
+}
+
+class DamagedExif : public testing::TestWithParam<DamagedCase> {};
+
+TEST_P(DamagedExif, ReadsAsUpright)
+{
+    test::PictureFolder folder;
+    const QByteArray jpeg = withApp1(test::encode(quarters(), "JPG", 95), GetParam().body);
+    auto canvas = LoadPanelPicture(folder.write("photo.jpg", jpeg), true, colour::Rgb{});
+    ASSERT_TRUE(canvas) << canvas.error().message;
+    EXPECT_EQ(canvas->width(), 1600);
+    EXPECT_TRUE(cornersAre(*canvas, kAsStored));
+}
+
+// Offsets in exifBody(): TIFF header at 6, directory at 14, orientation entry at 28,
+// its value at 36.
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DamagedExif,
+    testing::Values(DamagedCase{"cut inside the orientation entry", cut(exifBody(6, false), 34)},
+                    DamagedCase{"cut inside the TIFF header", cut(exifBody(6, true), 9)},
+                    DamagedCase{"only the Exif header", cut(exifBody(6, false), 6)},
+                    DamagedCase{"no byte order", patched(exifBody(6, false), 6, "XX")},
+                    DamagedCase{"directory past the end", patched(exifBody(6, true), 10, "\x7F\0\0\0")},
+                    DamagedCase{"two orientation values", patched(exifBody(6, true), 32, QByteArray("\0\0\0\2", 4))},
+                    DamagedCase{"orientation 9", exifBody(9, false)},
+                    DamagedCase{"orientation 0", exifBody(0, true)},
+                    DamagedCase{"orientation as a long", patched(exifBody(6, false), 30, QByteArray("\4\0", 2))},
+                    DamagedCase{"not Exif", QByteArray("http://ns.adobe.com/xap/1.0/\0<x/>", 33)}));
+
+// A sideways photo fitted (not cropped) lands where the same scene stored upright does:
+// the placement is worked out on the upright size and only then turned.
+TEST(ExifOrientation, FittedSidewaysPhotoMatchesTheUprightOne)
+{
+    test::PictureFolder folder;
+    const QByteArray jpeg = test::encode(test::noisePicture(37, 23), "JPG", 100);
+    const QString stored = folder.write("stored.jpg", jpeg);
+    QImageReader reader(stored);
+    reader.setAutoTransform(false);
+    const QImage decoded = reader.read().convertToFormat(QImage::Format_RGB32);
+    for (int value = 2; value <= 8; ++value) {
+        auto canvas = LoadPanelPicture(folder.write("sideways.jpg", withApp1(jpeg, exifBody(quint16(value), false))),
+                                             false, colour::Rgb{1, 2, 3});
+        ASSERT_TRUE(canvas) << canvas.error().message;
+        // The same turn by Qt, kept lossless.
+        QImage upright = decoded;
+        if (value >= 5)
+            upright = upright.transformed(QTransform(0, 1, 1, 0, 0, 0));
+        const bool mirrorColumns = value == 2 || value == 3 || value == 6 || value == 7;
+        const bool mirrorRows = value == 3 || value == 4 || value == 7 || value == 8;
+        upright = upright.mirrored(mirrorColumns, mirrorRows);
+        auto expected = LoadPanelPicture(folder.write("upright.png", test::encode(upright, "PNG")), false,
+                                               colour::Rgb{1, 2, 3});
+        ASSERT_TRUE(expected);
+        ASSERT_EQ(canvas->width(), expected->width()) << value;
+        ASSERT_EQ(canvas->height(), expected->height()) << value;
+        int worst = 0;
+        for (int y = 0; y < canvas->height(); ++y)
+            for (int x = 0; x < canvas->width(); ++x) {
+                const Bgr a = pixelAt(*canvas, x, y);
+                const Bgr b = pixelAt(*expected, x, y);
+                worst = std::max({worst, std::abs(a.red - b.red), std::abs(a.green - b.green),
+                                  std::abs(a.blue - b.blue)});
+            }
+        EXPECT_LE(worst, 2) << "orientation " << value;
+    }
+}
+
+} // namespace
+} // namespace intake
