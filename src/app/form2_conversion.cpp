@@ -45,7 +45,7 @@ QString chooseWithOpenDialog(QWidget *parent, QString &lastFolder)
         OpenDialog1.setDirectory(lastFolder);
     if (OpenDialog1.exec() != QDialog::Accepted || OpenDialog1.selectedFiles().isEmpty())
         return {};
-    const QString chosen = OpenDialog1.selectedFiles().constFirst();
+    QString chosen = OpenDialog1.selectedFiles().constFirst();
     lastFolder = QFileInfo(chosen).absolutePath();
     return chosen;
 }
@@ -195,14 +195,15 @@ void TForm2::handleConversionFinished()
     // Only a whole new frame goes to the panel: after a failed or stopped run the
     // panel keeps what it shows.
     const bool stopped = flstop || (outcome.result && outcome.result->stopped);
-    if (!outcome.error.isEmpty())
+    if (!outcome.error.isEmpty()) {
         reportFailure(outcome.entry, outcome.error);
-    else if (stopped)
+    } else if (stopped) {
         showOutcome(Outcome::Stopped, tr("Остановлено"));
-    else if (!flmanual)
+    } else if (!flmanual) {
         dxBarClear->trigger();
-    else
+    } else {
         showOutcome(Outcome::Done, tr("Преобразовано %1").arg(timeNow()));
+    }
     emit conversionFinished(outcome.entry, outcome.error.isEmpty());
     updateRunModeBusy();
 }

@@ -20,9 +20,9 @@ class PanelView : public QWidget {
 public:
     explicit PanelView(QWidget *parent = nullptr);
 
-    // Paints `data` (the frame buffer that is sent); `landscape` turns the upright
+    // Paints `frame` (the frame buffer that is sent); `landscape` turns the upright
     // frame back a quarter turn anticlockwise.
-    void showFrame(const conversion::FrameBuffer &data, bool landscape);
+    void showFrame(const conversion::FrameBuffer &frame, bool landscape);
     // The colour of each colour code; the panel's display colours until set.
     void setDisplayColours(const conversion::DisplayColours &colours);
     // The frame as shown, before scaling; null before the first frame.

@@ -47,7 +47,7 @@ conversion::Result<QUrl> webAddressFrom(const char *name, const QString &text)
 
 QString Settings::defaultHost()
 {
-    const QString fromEnvironment = qEnvironmentVariable(kDefaultHostVariable);
+    QString fromEnvironment = qEnvironmentVariable(kDefaultHostVariable);
     if (fromEnvironment.isEmpty() || !webAddressFrom(kDefaultHostVariable, fromEnvironment))
         return QString::fromLatin1(kFactoryHost);
     return fromEnvironment;

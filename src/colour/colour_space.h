@@ -31,7 +31,7 @@ struct Lab {
 
 [[nodiscard]] double luminance(const LinearRgb &c);
 // CIE L* (0..100) of a relative luminance, and back.
-[[nodiscard]] double lightnessOf(double luminance);
+[[nodiscard]] double lightnessOf(double y);
 [[nodiscard]] double luminanceOf(double lightness);
 
 [[nodiscard]] Lab toOklab(const LinearRgb &c);

@@ -21,7 +21,7 @@ public:
     explicit ErrorRows(int width) : m_width(width)
     {
         for (std::vector<Working> &row : m_rows)
-            row.assign(std::size_t(width + 2 * kPad), Working{0, 0, 0});
+            row.assign(std::size_t(width) + std::size_t(2 * kPad), Working{0, 0, 0});
     }
     Working *row(int dy) { return m_rows[std::size_t((m_first + dy) % 3)].data() + kPad; }
     void advance()

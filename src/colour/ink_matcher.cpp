@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <limits>
 #include <mutex>
 
@@ -37,7 +36,9 @@ float channel(const LinearRgb &c, int i)
 
 bool samePalette(const InkPalette &p, const InkPalette &q)
 {
-    return std::memcmp(p.inks.data(), q.inks.data(), sizeof p.inks) == 0;
+    return std::equal(p.inks.begin(), p.inks.end(), q.inks.begin(), [](const LinearRgb &a, const LinearRgb &b) {
+        return a.red == b.red && a.green == b.green && a.blue == b.blue;
+    });
 }
 
 using InkPoints = std::array<Lab, kInkCount>;

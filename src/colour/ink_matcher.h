@@ -50,8 +50,8 @@ public:
     // `colour` must lie inside lowest()..highest().
     [[nodiscard]] int nearestInBox(const LinearRgb &colour) const
     {
-        return m_table[std::size_t((cell(colour.red, 0) * kCells + cell(colour.green, 1)) * kCells
-                                   + cell(colour.blue, 2))];
+        const int index = (cell(colour.red, 0) * kCells + cell(colour.green, 1)) * kCells + cell(colour.blue, 2);
+        return m_table[std::size_t(index)];
     }
     [[nodiscard]] LinearRgb clampToBox(const LinearRgb &colour) const
     {

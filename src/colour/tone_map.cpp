@@ -17,7 +17,7 @@ double lerp(double from, double to, double t) { return from + (to - from) * t; }
 
 int binOf(double luminance)
 {
-    return std::clamp(int(std::sqrt(std::max(luminance, 0.0)) * (kBins - 1) + 0.5), 0, kBins - 1);
+    return std::clamp(int(std::lround(std::sqrt(std::max(luminance, 0.0)) * (kBins - 1))), 0, kBins - 1);
 }
 
 double luminanceOfBin(int bin)

@@ -58,7 +58,7 @@ bool isPictureFileName(const QString &fileName)
     return rule != intake::ExtensionRule::Unknown && rule != intake::ExtensionRule::Metafile;
 }
 
-FolderSource::FolderSource(QString folder, FolderOrder order, QString historyPath, std::uint64_t seed)
+FolderSource::FolderSource(const QString &folder, FolderOrder order, QString historyPath, std::uint64_t seed)
     : m_folder(QDir::cleanPath(QDir(folder).absolutePath())),
       m_order(order),
       m_historyPath(std::move(historyPath)),
@@ -145,7 +145,7 @@ QString FolderSource::pickShuffled(const QStringList &paths)
             remaining.removeOne(m_last);
     }
     std::uniform_int_distribution<qsizetype> index(0, remaining.size() - 1);
-    const QString picked = remaining.at(index(m_random));
+    QString picked = remaining.at(index(m_random));
     m_shownThisRound.insert(picked);
     return picked;
 }
@@ -168,7 +168,7 @@ conversion::Status FolderSource::restoreHistory()
         return conversion::success(); // another folder's history says nothing about this one
 
     QSet<QString> shownThisRound;
-    for (const QJsonValue &path : shown.toArray()) {
+    for (const auto &path : shown.toArray()) {
         if (!path.isString())
             return historyError(m_historyPath, QStringLiteral("is damaged (a shown picture is not a name)"));
         shownThisRound.insert(path.toString());

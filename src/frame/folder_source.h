@@ -38,7 +38,7 @@ enum class FolderOrder {
 class FolderSource {
 public:
     // `seed` drives the shuffle; tests pass a fixed one.
-    FolderSource(QString folder, FolderOrder order, QString historyPath, std::uint64_t seed = std::random_device{}());
+    FolderSource(const QString &folder, FolderOrder order, QString historyPath, std::uint64_t seed = std::random_device{}());
 
     // Reads the history the last run wrote. None yet is a first start, not an error;
     // a damaged one is reported here and the source starts afresh.

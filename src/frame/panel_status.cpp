@@ -112,7 +112,7 @@ conversion::Result<StatusBook> StatusBook::load(const QString &path)
     if (!panels.isArray())
         return statusError(path, QStringLiteral("is damaged (no list of panels)"));
     StatusBook book;
-    for (const QJsonValue &value : panels.toArray()) {
+    for (const auto &value : panels.toArray()) {
         PanelStatus status;
         if (!value.isObject() || !fromJson(value.toObject(), status) || book.find(status.panel))
             return statusError(path, QStringLiteral("is damaged (panel %1 of the list)").arg(book.m_panels.size() + 1));

@@ -92,17 +92,17 @@ bool coverTheDay(const std::vector<QuietWindow> &windows)
 
 } // namespace
 
-conversion::Result<Schedule> Schedule::create(ScheduleRules rules, QTimeZone zone)
+conversion::Result<Schedule> Schedule::create(ScheduleRules rules, const QTimeZone &zone)
 {
     assert(zone.isValid());
     if (coverTheDay(rules.quiet))
         return conversion::Error{"the quiet hours cover the whole day: the panel would never change"};
     if (!rules.every && rules.at.empty())
         rules.every = kDefaultInterval;
-    return Schedule(std::move(rules), std::move(zone));
+    return Schedule(std::move(rules), zone);
 }
 
-Schedule::Schedule(ScheduleRules rules, QTimeZone zone) : m_rules(std::move(rules)), m_zone(std::move(zone)) {}
+Schedule::Schedule(ScheduleRules rules, const QTimeZone &zone) : m_rules(std::move(rules)), m_zone(zone) {}
 
 QDateTime Schedule::first(const QDateTime &now) const
 {

@@ -34,7 +34,7 @@ class Schedule {
 public:
     // Refuses quiet windows that leave no minute of the day.
     [[nodiscard]] static conversion::Result<Schedule> create(ScheduleRules rules,
-                                                             QTimeZone zone = QTimeZone::systemTimeZone());
+                                                             const QTimeZone &zone = QTimeZone::systemTimeZone());
 
     // The first refresh of a run started at `now`: at once, unless that is quiet.
     [[nodiscard]] QDateTime first(const QDateTime &now) const;
@@ -47,7 +47,7 @@ public:
     const QTimeZone &zone() const { return m_zone; }
 
 private:
-    Schedule(ScheduleRules rules, QTimeZone zone);
+    Schedule(ScheduleRules rules, const QTimeZone &zone);
 
     [[nodiscard]] std::optional<QDateTime> nextTimeOfDay(const QDateTime &after) const;
     [[nodiscard]] const QuietWindow *quietWindowAt(const QDateTime &instant) const;

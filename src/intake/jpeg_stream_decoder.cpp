@@ -331,7 +331,7 @@ conversion::Status JpegStreamDecoder::readHeader()
     // A file of several scans is gathered whole before its first row comes out: two
     // bytes a coefficient, one coefficient a pixel of each colour component at most.
     if (jpeg_has_multiple_scans(&s.info)) {
-        const conversion::Status fits = checkFullDecode(width(), height(), 2 * s.info.num_components, s.fileBytes);
+        conversion::Status fits = checkFullDecode(width(), height(), 2 * s.info.num_components, s.fileBytes);
         if (!fits)
             return fits;
     }
