@@ -36,8 +36,12 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&window.form));
         QSignalSpy finished(&window.form, &app::TForm2::conversionFinished);
         QString statusAtEnd;
-        connect(&window.form, &app::TForm2::conversionFinished, this,
-                [&] { statusAtEnd = window.form.statusText(); });
+        QString logAtEnd;
+        // Read when the run ends: the device chain it starts writes how it ended to the log.
+        connect(&window.form, &app::TForm2::conversionFinished, this, [&] {
+            statusAtEnd = window.form.statusText();
+            logAtEnd = child<QPlainTextEdit>(window.form, "cxLog")->toPlainText();
+        });
 
         window.form.N4Click();
         QVERIFY(window.form.conversionRunning());
@@ -57,7 +61,7 @@ private slots:
         auto *progress = child<QProgressBar>(window.form, "cxProgressBar1");
         QCOMPARE(progress->maximum(), 1600);
         QCOMPARE(progress->value(), 1591);
-        QVERIFY(child<QPlainTextEdit>(window.form, "cxLog")->toPlainText().isEmpty());
+        QVERIFY(logAtEnd.isEmpty());
         QVERIFY(child<QAction>(window.form, "ButUpl")->isEnabled());
         // "Сразу загружать" is checked: the run ends by starting the erase command.
         QCOMPARE(statusAtEnd, "Подготовка места для загрузки на esp32");
