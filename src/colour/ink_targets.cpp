@@ -62,27 +62,48 @@ Matrix adaptationTo(const LinearRgb &paper)
     return multiply(kFromXyz, multiply(kFromBradford, multiply(scale, multiply(kBradford, kToXyz))));
 }
 
-std::vector<Candidate> mixtures(const InkPalette &palette, InkSet set, int steps)
+// Makes the candidate for shares of the inks, in 1 / kShareSteps.
+struct Mixer {
+    Mixer(const InkPalette &palette, InkSet set)
+        : inks(palette.inks), adapt(adaptationTo(palette.inks[kWhiteInk])),
+          used(set == InkSet::All ? kInkCount : 2) // black and white come first
+    {
+    }
+    Candidate operator()(const std::array<int, kInkCount> &shares) const
+    {
+        LinearRgb c;
+        for (int ink = 0; ink < used; ++ink) {
+            const float share = float(shares[std::size_t(ink)]) / kShareSteps;
+            c.red += share * inks[std::size_t(ink)].red;
+            c.green += share * inks[std::size_t(ink)].green;
+            c.blue += share * inks[std::size_t(ink)].blue;
+        }
+        const std::array<double, 3> seen = apply(adapt, {c.red, c.green, c.blue});
+        return {shares, c, toCielab(c), toCielab({float(seen[0]), float(seen[1]), float(seen[2])})};
+    }
+    std::array<LinearRgb, kInkCount> inks;
+    Matrix adapt;
+    int used;
+};
+
+double costOf(const Lab &wanted, const Candidate &c, double balance)
 {
-    const Matrix adapt = adaptationTo(palette.inks[kWhiteInk]);
-    const int used = set == InkSet::All ? kInkCount : 2; // black and white come first
+    return balance * ciede2000(wanted, c.asShown) + (1 - balance) * ciede2000(wanted, c.adapted);
+}
+
+// Every mixture whose shares are multiples of 1 / `steps`.
+std::vector<Candidate> mixtures(const Mixer &mix, int steps)
+{
+    const int used = mix.used;
     std::vector<Candidate> out;
     std::array<int, kInkCount> shares{};
     // Every way to split kShareSteps among the inks used, by counting in base kShareSteps + 1.
     while (true) {
         if (std::accumulate(shares.begin(), shares.end(), 0) == steps) {
-            LinearRgb c;
-            for (int ink = 0; ink < used; ++ink) {
-                const double share = double(shares[std::size_t(ink)]) / steps;
-                c.red += float(share * palette.inks[std::size_t(ink)].red);
-                c.green += float(share * palette.inks[std::size_t(ink)].green);
-                c.blue += float(share * palette.inks[std::size_t(ink)].blue);
-            }
-            const std::array<double, 3> seen = apply(adapt, {c.red, c.green, c.blue});
             std::array<int, kInkCount> fine{};
             for (int ink = 0; ink < kInkCount; ++ink)
                 fine[std::size_t(ink)] = shares[std::size_t(ink)] * kShareSteps / steps;
-            out.push_back({fine, c, toCielab(c), toCielab({float(seen[0]), float(seen[1]), float(seen[2])})});
+            out.push_back(mix(fine));
         }
         int digit = 0;
         while (digit < used && ++shares[std::size_t(digit)] > steps)
@@ -99,21 +120,13 @@ double lightnessDifference(double l1, double l2)
     return std::abs(l1 - l2) / (1 + 0.015 * mean * mean / std::sqrt(20 + mean * mean));
 }
 
-// The candidate (of those within `reach` share steps of `near`, all when null) whose
-// weighted differences are least.
-const Candidate &bestTarget(const Lab &wanted, const std::vector<Candidate> &candidates, double balance,
-                            const Candidate *near, int reach, std::vector<std::pair<double, int>> &bounds)
+// The candidate whose weighted differences are least, searched over all of them.
+const Candidate &bestOf(const Lab &wanted, const std::vector<Candidate> &candidates, double balance,
+                        std::vector<std::pair<double, int>> &bounds)
 {
     bounds.clear();
     for (std::size_t i = 0; i < candidates.size(); ++i) {
         const Candidate &c = candidates[i];
-        if (near) {
-            int apart = 0;
-            for (int ink = 0; ink < kInkCount; ++ink)
-                apart += std::abs(c.shares[std::size_t(ink)] - near->shares[std::size_t(ink)]);
-            if (apart > reach)
-                continue;
-        }
         bounds.emplace_back(balance * lightnessDifference(wanted.L, c.asShown.L)
                                 + (1 - balance) * lightnessDifference(wanted.L, c.adapted.L),
                             int(i));
@@ -124,14 +137,42 @@ const Candidate &bestTarget(const Lab &wanted, const std::vector<Candidate> &can
     for (const auto &[bound, index] : bounds) {
         if (bound >= best)
             break;
-        const Candidate &c = candidates[std::size_t(index)];
-        const double cost = balance * ciede2000(wanted, c.asShown) + (1 - balance) * ciede2000(wanted, c.adapted);
+        const double cost = costOf(wanted, candidates[std::size_t(index)], balance);
         if (cost < best) {
             best = cost;
             bestIndex = index;
         }
     }
     return candidates[std::size_t(bestIndex)];
+}
+
+// From `start`, moves one share step from one ink to another while that lowers the cost.
+Candidate descend(const Lab &wanted, Candidate start, const Mixer &mix, double balance)
+{
+    double best = costOf(wanted, start, balance);
+    for (bool moved = true; moved;) {
+        moved = false;
+        const std::array<int, kInkCount> from = start.shares;
+        for (int give = 0; give < mix.used; ++give) {
+            if (from[std::size_t(give)] == 0)
+                continue;
+            for (int take = 0; take < mix.used; ++take) {
+                if (take == give)
+                    continue;
+                std::array<int, kInkCount> shares = from;
+                --shares[std::size_t(give)];
+                ++shares[std::size_t(take)];
+                const Candidate c = mix(shares);
+                const double cost = costOf(wanted, c, balance);
+                if (cost < best) {
+                    best = cost;
+                    start = c;
+                    moved = true;
+                }
+            }
+        }
+    }
+    return start;
 }
 
 } // namespace
@@ -143,20 +184,29 @@ InkTargets::InkTargets(const InkPalette &palette, InkSet set, double balance)
         const int node = std::min(int(position), kNodes - 2);
         m_place[std::size_t(v)] = {node, float(position - node)};
     }
-    // A coarse search over every mixture, then a fine one near the coarse best.
-    const std::vector<Candidate> coarse = mixtures(palette, set, kShareSteps / 2);
-    const std::vector<Candidate> fine = mixtures(palette, set, kShareSteps);
+    // Each node starts from the best of a coarse search (on the first node of a run) or
+    // of its neighbours' results, and descends in fine steps from there.
+    const Mixer mix(palette, set);
+    const std::vector<Candidate> coarse = mixtures(mix, kShareSteps / 2);
     const std::array<float, 256> &linear = srgbToLinearTable();
     std::vector<std::pair<double, int>> bounds;
-    m_nodes.reserve(std::size_t(kNodes * kNodes * kNodes));
+    std::vector<Candidate> found;
+    found.reserve(std::size_t(kNodes * kNodes * kNodes));
+    const auto index = [](int r, int g, int b) { return std::size_t((r * kNodes + g) * kNodes + b); };
     for (int r = 0; r < kNodes; ++r)
         for (int g = 0; g < kNodes; ++g)
             for (int b = 0; b < kNodes; ++b) {
                 const auto channel = [&](int node) { return linear[std::size_t(node * 255 / (kNodes - 1))]; };
                 const Lab wanted = toCielab({channel(r), channel(g), channel(b)});
-                const Candidate &start = bestTarget(wanted, coarse, balance, nullptr, 0, bounds);
-                m_nodes.push_back(bestTarget(wanted, fine, balance, &start, 4, bounds).colour);
+                Candidate start = b == 0 ? bestOf(wanted, coarse, balance, bounds) : found[index(r, g, b - 1)];
+                for (const std::size_t other : {g > 0 ? index(r, g - 1, b) : SIZE_MAX, r > 0 ? index(r - 1, g, b) : SIZE_MAX})
+                    if (other != SIZE_MAX && costOf(wanted, found[other], balance) < costOf(wanted, start, balance))
+                        start = found[other];
+                found.push_back(descend(wanted, start, mix, balance));
             }
+    m_nodes.reserve(found.size());
+    for (const Candidate &c : found)
+        m_nodes.push_back(c.colour);
 }
 
 std::shared_ptr<const InkTargets> InkTargets::shared(const InkPalette &palette, InkSet set, double balance)
