@@ -13,7 +13,9 @@ namespace colour {
 namespace {
 
 // Mixtures are searched with each ink's share a multiple of 1 / kShareSteps.
-constexpr int kShareSteps = 10;
+constexpr int kShareSteps = 20;
+// The coarse search that starts each run of nodes uses steps of 1 / kCoarseSteps.
+constexpr int kCoarseSteps = 5;
 
 struct Candidate {
     std::array<int, kInkCount> shares; // in 1 / kShareSteps
@@ -187,7 +189,7 @@ InkTargets::InkTargets(const InkPalette &palette, InkSet set, double balance)
     // Each node starts from the best of a coarse search (on the first node of a run) or
     // of its neighbours' results, and descends in fine steps from there.
     const Mixer mix(palette, set);
-    const std::vector<Candidate> coarse = mixtures(mix, kShareSteps / 2);
+    const std::vector<Candidate> coarse = mixtures(mix, kCoarseSteps);
     const std::array<float, 256> &linear = srgbToLinearTable();
     std::vector<std::pair<double, int>> bounds;
     std::vector<Candidate> found;
