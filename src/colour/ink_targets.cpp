@@ -190,7 +190,6 @@ InkTargets::InkTargets(const InkPalette &palette, InkSet set, double balance)
     // of its neighbours' results, and descends in fine steps from there.
     const Mixer mix(palette, set);
     const std::vector<Candidate> coarse = mixtures(mix, kCoarseSteps);
-    const std::array<float, 256> &linear = srgbToLinearTable();
     std::vector<std::pair<double, int>> bounds;
     std::vector<Candidate> found;
     found.reserve(std::size_t(kNodes * kNodes * kNodes));
@@ -198,7 +197,7 @@ InkTargets::InkTargets(const InkPalette &palette, InkSet set, double balance)
     for (int r = 0; r < kNodes; ++r)
         for (int g = 0; g < kNodes; ++g)
             for (int b = 0; b < kNodes; ++b) {
-                const auto channel = [&](int node) { return linear[std::size_t(node * 255 / (kNodes - 1))]; };
+                const auto channel = [](int node) { return float(srgbToLinear(double(node) / (kNodes - 1))); };
                 const Lab wanted = toCielab({channel(r), channel(g), channel(b)});
                 Candidate start = b == 0 ? bestOf(wanted, coarse, balance, bounds) : found[index(r, g, b - 1)];
                 for (const std::size_t other : {g > 0 ? index(r, g - 1, b) : SIZE_MAX, r > 0 ? index(r - 1, g, b) : SIZE_MAX})
