@@ -21,7 +21,7 @@ struct ToneSettings {
     // first. Percentiles: the picture's lightness is moved into the inks' range by the
     // curve below, then chroma is lifted.
     ToneMethod method = ToneMethod::Balanced;
-    float balance = 0.625f;
+    float balance = 0.626f;
     // How far the picture's lightness (CIE L*) moves from where it is towards its
     // darkest..lightest percentile spread evenly over the inks' black..white: 0 keeps
     // it (what lies above the paper is pressed under the shoulder), 1 fits it. Between
