@@ -137,7 +137,9 @@ void BM_InkDither(benchmark::State &state)
                                               colour::InkMethod::Ordered};
     colour::InkDitherSettings settings;
     settings.method = kMethods[state.range(0)];
+    // Both lookups are built once per palette, not per picture.
     (void)colour::InkMatcher::shared(colour::measuredInks(), settings.inks, settings.distance);
+    (void)colour::InkTargets::shared(colour::measuredInks(), settings.inks, settings.tone.balance);
     colour::ThresholdRandom random(1);
     runOnCopies(state, [&](colour::PixelView view) {
         colour::InkDither(view, colour::measuredInks(), settings, random);

@@ -74,7 +74,7 @@ _palimar_cli()
         --order) COMPREPLY=($(compgen -W 'name date shuffle' -- "$cur")); return ;;
         --listing-halves) COMPREPLY=($(compgen -W 'left both' -- "$cur")); return ;;
         --colour) COMPREPLY=($(compgen -W 'exact panel' -- "$cur")); return ;;
-        --tone) COMPREPLY=($(compgen -W 'auto off' -- "$cur")); return ;;
+        --tone) COMPREPLY=($(compgen -W 'auto percentiles off' -- "$cur")); return ;;
         --palette)
             COMPREPLY=($(compgen -W 'nominal measured' -- "$cur"))
             _palimar_cli_files "$cur"

@@ -38,12 +38,18 @@ private:
 
 struct PixelContext {
     const ToneTables &tone;
+    const InkTargets *targets; // when set, in place of the tone tables
     const InkMatcher &matcher;
     std::array<Working, kInkCount> inks;
 };
 
-inline Working toneOf(const std::uint8_t *p, const ToneTables &tone)
+inline Working toneOf(const std::uint8_t *p, const PixelContext &context)
 {
+    if (context.targets) {
+        const LinearRgb t = (*context.targets)(p[2], p[1], p[0]);
+        return {t.red, t.green, t.blue};
+    }
+    const ToneTables &tone = context.tone;
     Working c{tone.red[p[2]], tone.green[p[1]], tone.blue[p[0]]};
     if (tone.saturation != 1) {
         const float y = 0.2126729f * c.r + 0.7151522f * c.g + 0.0721750f * c.b;
@@ -80,7 +86,7 @@ void diffuse(PixelView picture, const PixelContext &context)
         for (int i = 0; i < picture.width; ++i) {
             const int x = backwards ? picture.width - 1 - i : i;
             std::uint8_t *p = row + std::ptrdiff_t(x) * picture.bytesPerPixel;
-            Working w = toneOf(p, context.tone);
+            Working w = toneOf(p, context);
             const Working &waiting = rows[0][x];
             w = {w.r + waiting.r, w.g + waiting.g, w.b + waiting.b};
             const int ink = matchInk(context.matcher, w);
@@ -120,7 +126,7 @@ void offsetAndMatch(PixelView picture, InkMethod method, const PixelContext &con
                 t = (kBayer[std::size_t((y % 8) * 8 + x % 8)] + 0.5f) / 64 - 0.5f;
             else if (method == InkMethod::Random)
                 t = (random.next() + 0.5f) / 256 - 0.5f;
-            Working w = toneOf(p, context.tone);
+            Working w = toneOf(p, context);
             w = {w.r + t * spread.r, w.g + t * spread.g, w.b + t * spread.b};
             writeInk(p, matchInk(context.matcher, w));
         }
@@ -136,7 +142,10 @@ void InkDither(PixelView picture, const InkPalette &palette, const InkDitherSett
         return;
     const ToneTables tone = makeToneTables(picture, palette, settings.tone);
     const std::shared_ptr<const InkMatcher> matcher = InkMatcher::shared(palette, settings.inks, settings.distance);
-    PixelContext context{tone, *matcher, {}};
+    std::shared_ptr<const InkTargets> targets;
+    if (settings.tone.automatic && settings.tone.method == ToneMethod::Balanced)
+        targets = InkTargets::shared(palette, settings.inks, settings.tone.balance);
+    PixelContext context{tone, targets.get(), *matcher, {}};
     for (int ink = 0; ink < kInkCount; ++ink) {
         const LinearRgb &c = palette.inks[std::size_t(ink)];
         context.inks[std::size_t(ink)] = {c.red, c.green, c.blue};

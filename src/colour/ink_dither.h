@@ -3,6 +3,7 @@
 
 #include "ink_matcher.h"
 #include "ink_palette.h"
+#include "ink_targets.h"
 #include "pixel_view.h"
 #include "riemersma_dither.h"
 #include "threshold_dither.h"

@@ -103,7 +103,8 @@ ToneTables makeToneTables(PixelView picture, const InkPalette &palette, const To
 {
     const std::array<float, 256> &linear = srgbToLinearTable();
     ToneTables tables;
-    if (!settings.automatic) {
+    // The balanced tone works on whole colours (InkTargets), not through these tables.
+    if (!settings.automatic || settings.method == ToneMethod::Balanced) {
         tables.red = tables.green = tables.blue = linear;
         return tables;
     }

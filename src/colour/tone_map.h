@@ -9,11 +9,19 @@
 
 namespace colour {
 
+enum class ToneMethod { Balanced, Percentiles };
+
 // How a picture's tones are brought into the paper's range.
 struct ToneSettings {
     // Off: the picture's colours are aimed at as they stand; what the inks cannot show
     // is clipped by the diffusion.
     bool automatic = true;
+    // Balanced: each colour aims at the mixture of inks that a viewer who adapts to the
+    // paper and one who does not both see closest (InkTargets), `balance` weighing the
+    // first. Percentiles: the picture's lightness is moved into the inks' range by the
+    // curve below, then chroma is lifted.
+    ToneMethod method = ToneMethod::Balanced;
+    float balance = 0.626f;
     // How far the picture's lightness (CIE L*) moves from where it is towards its
     // darkest..lightest percentile spread evenly over the inks' black..white: 0 keeps
     // it (what lies above the paper is pressed under the shoulder), 1 fits it. Between

@@ -123,7 +123,9 @@ TEST(ToneTables, RunFromTheBlackInkToTheWhiteInk)
 {
     test::Picture picture(64, 64);
     picture.randomise(3);
-    const ToneTables tables = makeToneTables(picture.view(), measuredInks(), ToneSettings{});
+    ToneSettings settings;
+    settings.method = ToneMethod::Percentiles;
+    const ToneTables tables = makeToneTables(picture.view(), measuredInks(), settings);
     const InkPalette &inks = measuredInks();
     EXPECT_NEAR(tables.green[0], inks.inks[kBlackInk].green, 1e-3);
     EXPECT_NEAR(tables.green[255], inks.inks[kWhiteInk].green, 1e-3);

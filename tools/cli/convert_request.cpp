@@ -117,9 +117,11 @@ QList<QCommandLineOption> panelColourOptions()
                         "colorimeter readings of a real panel), nominal, or a JSON palette file."),
          QStringLiteral("nominal|measured|FILE")},
         {kTone,
-         QStringLiteral("The panel mode's tone mapping: auto (default) fits the picture's tones into "
-                        "the inks' black..white; off aims at its colours as they stand."),
-         QStringLiteral("auto|off")},
+         QStringLiteral("The panel mode's tone mapping: auto (default) sends each colour to the mixture "
+                        "of inks that looks closest both to a viewer adapted to the paper and to one who "
+                        "is not; percentiles fits the picture's lightness percentiles into the inks' "
+                        "black..white; off aims at its colours as they stand."),
+         QStringLiteral("auto|percentiles|off")},
     };
 }
 
@@ -143,8 +145,10 @@ conversion::Result<conversion::PanelColour> readPanelColour(const QCommandLinePa
     const QString tone = parser.value(kTone);
     if (tone == QLatin1String("off"))
         colour.tone.automatic = false;
+    else if (tone == QLatin1String("percentiles"))
+        colour.tone.method = colour::ToneMethod::Percentiles;
     else if (parser.isSet(kTone) && tone != QLatin1String("auto"))
-        return optionError(kTone, tone, QStringLiteral("auto or off"));
+        return optionError(kTone, tone, QStringLiteral("auto, percentiles or off"));
     return colour;
 }
 
