@@ -20,9 +20,9 @@ cmake -S . -B "$build_dir" -G Ninja -DPALIMAR_SANITIZE=ON -DPALIMAR_BUILD_BENCH=
       -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1" "$@" >/dev/null
 cmake --build "$build_dir" -j"$(nproc)"
 export QT_QPA_PLATFORM=offscreen
-ctest --test-dir "$build_dir" --output-on-failure -j"$(nproc)" --timeout 600 -E '^app_tests$'
+ctest --test-dir "$build_dir" --output-on-failure -j"$(nproc)" --timeout 600 -E '^app_'
 # The window's tests load Qt WebEngine, whose Chromium deletes some objects through a
 # base of another size (allocation and deletion both inside libQt6WebEngineCore).
-# ASan cannot suppress that by library, so the check is off for this program alone.
+# ASan cannot suppress that by library, so the check is off for the window's programs alone.
 ASAN_OPTIONS="$ASAN_OPTIONS:new_delete_type_mismatch=0" \
-  ctest --test-dir "$build_dir" --output-on-failure --timeout 600 -R '^app_tests$'
+  ctest --test-dir "$build_dir" --output-on-failure --timeout 600 -R '^app_'
