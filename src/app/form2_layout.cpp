@@ -228,7 +228,8 @@ void TForm2::createBar()
     edHost = named(new QLineEdit(Settings::defaultHost(), bar), "edHost");
     edHost->setFixedWidth(kHostEditWidth);
     edHost->setCursorPosition(0);
-    connect(edHost, &QLineEdit::editingFinished, edHost, [this] { edHost->setCursorPosition(0); });
+    // The edit itself, not the window: it can finish editing while the window is being destroyed.
+    connect(edHost, &QLineEdit::editingFinished, edHost, [edit = edHost] { edit->setCursorPosition(0); });
     bar->addWidget(edHost);
     bar->addWidget(dxBarStatic3 = barStatic("dxBarStatic3", true, bar));
 

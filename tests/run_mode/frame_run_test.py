@@ -161,7 +161,8 @@ def check_stop_during_stream(cli, panel_base, env, work):
         fail("SIGTERM during a download stream ended the run with %d" % code)
     # The body is written out as it comes, never piled up in memory.
     peak_mib = resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss / 1024
-    if peak_mib > PEAK_BOUND_MIB:
+    # AddressSanitizer's shadow memory and quarantine make a sanitized run's peak meaningless.
+    if peak_mib > PEAK_BOUND_MIB and not os.environ.get("PALIMAR_SANITIZED"):
         fail("a run took %.0f MiB during the download stream" % peak_mib)
     if glob.glob(os.path.join(work, "upl.jpg.*")):
         fail("the stopped download left %s" % glob.glob(os.path.join(work, "upl.jpg.*")))

@@ -135,6 +135,9 @@ TEST_F(BrowserDisplay, FileOverTheCapIsRefused)
 // file (Base64 as UTF-16), where building it from copies took three times that.
 TEST_F(BrowserDisplay, LargeFileCostsLittleMoreThanItsScript)
 {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer's allocator keeps freed memory aside, so the peak says nothing here";
+#endif
     constexpr qint64 kFileBytes = 24 * 1024 * 1024;
     const QString path = m_dir.filePath("big.jpg");
     {
