@@ -319,4 +319,26 @@ void TForm2::ShowMessageF(const QString &text)
         setStatusText(text);
 }
 
+void TForm2::dxBarClearClick()
+{
+    m_deviceLink->erase();
+}
+
+void TForm2::ButUplClick()
+{
+    m_deviceLink->upload();
+}
+
+void TForm2::dxBarButShowClick()
+{
+    m_deviceLink->show();
+}
+
+void TForm2::handleCommandStarted(device::DeviceLink::Command command, const QString &statusText)
+{
+    setStatusText(statusText);
+    if (command == device::DeviceLink::Command::Show)
+        flmanual = true;
+}
+
 } // namespace app
