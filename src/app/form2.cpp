@@ -111,7 +111,7 @@ void TForm2::FormShow()
     flmanual = true;
     if (!CEFWindowParent1->createBrowser())
         Timer2->start();
-    imcnt = Settings::kDefaultPhotoId;
+    imcnt = frame::kDefaultPhotoId;
     LoadFromRegistry();
     if (browser())
         runBackgroundScript();
