@@ -111,7 +111,7 @@ void TForm2::FormShow()
     flmanual = true;
     if (!CEFWindowParent1->createBrowser())
         Timer2->start();
-    imcnt = Settings::kDefaultPhotoId;
+    imcnt = frame::kDefaultPhotoId;
     LoadFromRegistry();
     if (browser())
         runBackgroundScript();
@@ -317,6 +317,28 @@ void TForm2::ShowMessageF(const QString &text)
         m_messageBox(this, text);
     else
         setStatusText(text);
+}
+
+void TForm2::dxBarClearClick()
+{
+    m_deviceLink->erase();
+}
+
+void TForm2::ButUplClick()
+{
+    m_deviceLink->upload();
+}
+
+void TForm2::dxBarButShowClick()
+{
+    m_deviceLink->show();
+}
+
+void TForm2::handleCommandStarted(device::DeviceLink::Command command, const QString &statusText)
+{
+    setStatusText(statusText);
+    if (command == device::DeviceLink::Command::Show)
+        flmanual = true;
 }
 
 } // namespace app

@@ -102,7 +102,7 @@ public:
     void setLogText(const QString &text);
     QString statusText() const;
     // Writes the status line (in its ordinary colour) and lets it paint at once.
-    void setStatusText(const QString &text) override;
+    void setStatusText(const QString &text);
 
     // How the last chain of work ended, as the status line shows it until the next
     // action: Working while one is under way or before any has ended.
@@ -117,14 +117,16 @@ public:
     void LoadFromRegistry();
     void SaveToRegistry();
 
+    // `flmanual`: true = manual mode (reports in a message box, upload stops before
+    // show); a conversion with "Сразу загружать" leaves it, any show returns to it.
+    bool manualMode() const { return flmanual; }
+
     // --- device::DeviceHost
     QString hostText() const override;
     bool stopRequested() const override { return flstop; }
-    bool manualMode() const override { return flmanual; }
-    void setManualMode(bool manual) override { flmanual = manual; }
+    bool showAfterUpload() const override { return !flmanual; }
     bool showWithoutWhite() const override;
     const conversion::FrameBuffer &frame() const override { return Data; }
-    void ShowMessageF(const QString &text) override;
 
 signals:
     void conversionFinished(conversion::Entry entry, bool succeeded);
@@ -150,6 +152,13 @@ private:
     QWidget *createOptionStrip();
     void createStatusBar();
     void connectDeviceLink();
+    // The device commands of the bar (erase, upload, show), run by the device link.
+    void dxBarClearClick();
+    void ButUplClick();
+    void dxBarButShowClick();
+    void handleCommandStarted(device::DeviceLink::Command command, const QString &statusText);
+    // A message box in manual mode, the status line in automatic mode.
+    void ShowMessageF(const QString &text);
 
     void FormCreate();
     void FormShow();

@@ -391,10 +391,14 @@ void TForm2::createTimers()
 void TForm2::connectDeviceLink()
 {
     m_deviceLink = new device::DeviceLink(*this, this);
-    connect(dxBarClear, &QAction::triggered, m_deviceLink, &device::DeviceLink::dxBarClearClick);
-    connect(ButUpl, &QAction::triggered, m_deviceLink, &device::DeviceLink::ButUplClick);
-    connect(dxBarButShow, &QAction::triggered, m_deviceLink,
-            &device::DeviceLink::dxBarButShowClick);
+    connect(dxBarClear, &QAction::triggered, this, &TForm2::dxBarClearClick);
+    connect(ButUpl, &QAction::triggered, this, &TForm2::ButUplClick);
+    connect(dxBarButShow, &QAction::triggered, this, &TForm2::dxBarButShowClick);
+    connect(m_deviceLink, &device::DeviceLink::commandStarted, this, &TForm2::handleCommandStarted);
+    // Before the chain's own feedback, so the operator reads the result first.
+    connect(m_deviceLink, &device::DeviceLink::uploaded, this,
+            [this](const device::RequestResult &result) { ShowMessageF(result.resultText); });
+    connect(m_deviceLink, &device::DeviceLink::uploadFailed, this, &TForm2::ShowMessageF);
 }
 
 } // namespace app

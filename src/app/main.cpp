@@ -30,7 +30,7 @@ void setBrowserEngineDefaults()
 }
 
 // The application's names: the window class and the desktop entry go by them. The
-// settings keep their own place (Settings::kOrganisation, kApplication).
+// settings keep their own place (frame::kSettingsOrganisation, kSettingsApplication).
 void setApplicationNames()
 {
     QCoreApplication::setApplicationName(QStringLiteral("palimar"));

@@ -49,7 +49,7 @@ QString Settings::defaultHost()
 {
     QString fromEnvironment = qEnvironmentVariable(kDefaultHostVariable);
     if (fromEnvironment.isEmpty() || !webAddressFrom(kDefaultHostVariable, fromEnvironment))
-        return QString::fromLatin1(kFactoryHost);
+        return QString::fromLatin1(frame::kFactoryHost);
     return fromEnvironment;
 }
 
@@ -62,7 +62,7 @@ QString Settings::defaultHostProblem()
     if (address)
         return {};
     return QCoreApplication::translate("app::Settings", "%1, взят %2")
-        .arg(QString::fromStdString(address.error().message), QLatin1String(kFactoryHost));
+        .arg(QString::fromStdString(address.error().message), QLatin1String(frame::kFactoryHost));
 }
 
 conversion::Result<QUrl> Settings::streetViewAddress()
@@ -75,7 +75,7 @@ conversion::Result<QUrl> Settings::streetViewAddress()
 
 QStringList Settings::LoadFromRegistry()
 {
-    QSettings store{QLatin1String(kOrganisation), QLatin1String(kApplication)};
+    const QSettings store = frame::storedSettings();
     QStringList problems;
     for (const Definition &definition : kDefinitions) {
         if (!store.contains(QLatin1String(definition.name)))
@@ -99,7 +99,7 @@ QStringList Settings::LoadFromRegistry()
 
 void Settings::SaveToRegistry() const
 {
-    QSettings store{QLatin1String(kOrganisation), QLatin1String(kApplication)};
+    QSettings store = frame::storedSettings();
     for (const Definition &definition : kDefinitions) {
         const QString name = QLatin1String(definition.name);
         if (definition.key == Key::Host)

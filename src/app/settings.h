@@ -2,7 +2,7 @@
 #pragma once
 
 #include "conversion/result.h"
-#include "intake/photo_source.h"
+#include "frame/stored_settings.h"
 
 #include <QString>
 #include <QStringList>
@@ -12,13 +12,10 @@
 
 namespace app {
 
-// The two values that survive a restart, kept in the user's settings of organisation
-// "Vorlund", application "Settings" whatever the application's own name. Nothing else
-// is stored: every other control starts from its design-time state.
+// The two values that survive a restart, kept in the settings the window shares with
+// the unattended frame (frame/stored_settings.h). Nothing else is stored: every other
+// control starts from its design-time state.
 struct Settings {
-    static constexpr const char *kOrganisation = "Vorlund";
-    static constexpr const char *kApplication = "Settings";
-
     enum class Key { Host, PhotoId };
     enum class Kind { Text, Dword };
 
@@ -29,20 +26,18 @@ struct Settings {
     };
     // The one table of what is stored; the defaults are the fields' initial values.
     static constexpr std::array<Definition, 2> kDefinitions{{
-        {Key::Host, "edHost", Kind::Text},
-        {Key::PhotoId, intake::kStoredPhotoIdName, Kind::Dword},
+        {Key::Host, frame::kHostKey, Kind::Text},
+        {Key::PhotoId, frame::kPhotoIdKey, Kind::Dword},
     }};
 
     // The controller address the window starts with: PALIMAR_DEFAULT_HOST when it is
     // an http or https address with a host (run.sh points it at the panel emulator),
-    // else kFactoryHost.
+    // else frame::kFactoryHost.
     static QString defaultHost();
     // Why PALIMAR_DEFAULT_HOST was refused, for the status line; empty when it is
     // unset or usable.
     static QString defaultHostProblem();
-    static constexpr const char *kFactoryHost = "http://192.168.1.50";
     static constexpr const char *kDefaultHostVariable = "PALIMAR_DEFAULT_HOST";
-    static constexpr qint64 kDefaultPhotoId = 20071011;
 
     // The street-view page: PALIMAR_STREET_VIEW_URL when set and not empty (a local
     // page for tests and demonstrations), else the street-view site. Only http and
@@ -52,7 +47,7 @@ struct Settings {
     static constexpr const char *kStreetViewVariable = "PALIMAR_STREET_VIEW_URL";
 
     QString edHost = defaultHost(); // exactly as typed, blanks included
-    qint64 imcnt = kDefaultPhotoId; // 64-bit while running; stored as its low 32 bits
+    qint64 imcnt = frame::kDefaultPhotoId; // 64-bit while running; stored as its low 32 bits
 
     // `LoadFromRegistry`: replaces the fields whose value is stored. A stored value
     // of the wrong kind leaves its field alone and adds one operator text to the

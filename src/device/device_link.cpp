@@ -49,19 +49,19 @@ QString DeviceLink::baseAddress() const
     return text.mid(begin, end - begin);
 }
 
-bool DeviceLink::beginCommand(const char *statusText)
+bool DeviceLink::beginCommand(Command command, const char *statusText)
 {
     if (m_host.stopRequested()) {
         emit chainFinished();
         return false;
     }
-    m_host.setStatusText(QString::fromUtf8(statusText));
+    emit commandStarted(command, QString::fromUtf8(statusText));
     return true;
 }
 
-void DeviceLink::dxBarClearClick()
+void DeviceLink::erase()
 {
-    if (!beginCommand(kEraseStatus))
+    if (!beginCommand(Command::Erase, kEraseStatus))
         return;
     startGet(baseAddress() + QStringLiteral("/erase"), &DeviceLink::eraseCompleted);
 }
@@ -71,19 +71,17 @@ void DeviceLink::eraseCompleted(GetRequest &Sender)
     requestEnded();
     emit erased(Sender.result);
     // The upload follows whether or not the erase reached the controller.
-    ButUplClick();
+    upload();
 }
 
-void DeviceLink::ButUplClick()
+void DeviceLink::upload()
 {
-    if (!beginCommand(kUploadStatus))
+    if (!beginCommand(Command::Upload, kUploadStatus))
         return;
     const conversion::Status saved =
         conversion::SaveBytesToFile(m_host.frame(), QFile::encodeName(m_frameFilePath).toStdString());
     if (!saved) {
-        const QString message = QStringLiteral("Error: ") + QString::fromStdString(saved.error().message);
-        m_host.ShowMessageF(message);
-        emit uploadFailed(message);
+        emit uploadFailed(QStringLiteral("Error: ") + QString::fromStdString(saved.error().message));
         emit chainFinished();
         return;
     }
@@ -130,24 +128,22 @@ void DeviceLink::PostFileMultipart(const QString &url, const QString &fieldName,
 
 void DeviceLink::uploadEnded(const RequestResult &result)
 {
-    m_host.ShowMessageF(result.resultText);
     if (result.replied)
         emit uploaded(result);
     else
         emit uploadFailed(result.resultText);
-    if (m_host.manualMode())
-        emit chainFinished();
+    if (m_host.showAfterUpload())
+        show();
     else
-        dxBarButShowClick();
+        emit chainFinished();
 }
 
-void DeviceLink::dxBarButShowClick()
+void DeviceLink::show()
 {
-    if (!beginCommand(kShowStatus))
+    if (!beginCommand(Command::Show, kShowStatus))
         return;
     const QString suffix = m_host.showWithoutWhite() ? QStringLiteral("2") : QString();
     startGet(baseAddress() + QStringLiteral("/view") + suffix, &DeviceLink::RequestCompleted);
-    m_host.setManualMode(true);
 }
 
 void DeviceLink::RequestCompleted(GetRequest &Sender)

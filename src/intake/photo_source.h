@@ -17,9 +17,6 @@ inline constexpr const char *kDefaultPhotoBase = "https://images.pexels.com";
 // The caption of the stock-photo menu items begins with the site's domain.
 inline constexpr const char *kPhotoSiteName = "pexels.com";
 inline constexpr const char *kPhotoBaseVariable = "PALIMAR_PHOTO_BASE";
-// The counter before any stored value is read.
-inline constexpr qint64 kDefaultPhotoId = 20071011;
-
 // Checks that `base` is an http or https address of a host alone (a port is allowed,
 // a path, query, fragment or user name is not) and returns it without a trailing "/".
 [[nodiscard]] conversion::Result<QString> checkedPhotoBase(const QString &base);
@@ -69,9 +66,6 @@ struct PhotoRetry {
 // The counter is stored as its low 32 bits and read back sign-extended, so ids
 // outside the signed 32-bit range come back wrapped (2147483648 -> -2147483648).
 [[nodiscard]] inline qint32 storedPhotoId(qint64 counter) { return static_cast<qint32>(counter); }
-
-// The settings name of the stored counter, shared by the window and `palimar-cli run`.
-inline constexpr const char *kStoredPhotoIdName = "imcnt";
 
 // A stored counter read back: a 32-bit number (as a number, or as the text an editor
 // leaves), sign-extended; nothing for a value of any other kind.

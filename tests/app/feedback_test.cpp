@@ -70,6 +70,27 @@ private slots:
                  (QStringList{"GET /erase 200", "POST /upload 200", "GET /view2 200"}));
     }
 
+    // A delivery returns the window to manual mode: the next erase stops after the
+    // upload, whose result the operator reads in a message box.
+    void deliveryReturnsToManualMode()
+    {
+        PanelEmulatorProcess panel;
+        QVERIFY(!panel.base().isEmpty());
+        SendingWindow window(panel.base(), &m_picture);
+        window.form.N4Click();
+        QTRY_COMPARE_WITH_TIMEOUT(window.form.outcome(), Outcome::Done, kRunTimeoutMs);
+        QVERIFY(window.messages.isEmpty());
+        QVERIFY(window.form.manualMode());
+
+        child<QAction>(window.form, "dxBarClear")->trigger();
+        QTRY_COMPARE_WITH_TIMEOUT(window.form.outcome(), Outcome::Done, kRunTimeoutMs);
+        QCOMPARE(window.form.statusText(), "Загружено на панель 12:03");
+        QCOMPARE(window.messages, QStringList{"OK"});
+        QTest::qWait(200);
+        QCOMPARE(panel.requestLog(), (QStringList{"GET /erase 200", "POST /upload 200", "GET /view2 200",
+                                                  "GET /erase 200", "POST /upload 200"}));
+    }
+
     // Nobody listens at port 1: the erase fails first, and that is what stays.
     void firstFailureOfTheChainStays()
     {

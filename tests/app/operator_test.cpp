@@ -196,7 +196,7 @@ private slots:
         QuietWindow window;
         window.form.show();
         qputenv(app::Settings::kDefaultHostVariable, saved);
-        QCOMPARE(host, usable ? QString::fromLatin1(value) : QString(app::Settings::kFactoryHost));
+        QCOMPARE(host, usable ? QString::fromLatin1(value) : QString(frame::kFactoryHost));
         QCOMPARE(child<QLineEdit>(window.form, "edHost")->text(), host);
         QCOMPARE(problem.isEmpty(), usable);
         if (!usable) {

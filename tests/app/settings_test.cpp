@@ -92,7 +92,7 @@ private slots:
         qputenv(app::Settings::kDefaultHostVariable, "http://127.0.0.1:5555");
         QCOMPARE(app::Settings::defaultHost(), "http://127.0.0.1:5555");
         qputenv(app::Settings::kDefaultHostVariable, "");
-        QCOMPARE(app::Settings::defaultHost(), app::Settings::kFactoryHost);
+        QCOMPARE(app::Settings::defaultHost(), frame::kFactoryHost);
         qputenv(app::Settings::kDefaultHostVariable, saved);
     }
 };

@@ -54,6 +54,7 @@ protected:
         ASSERT_TRUE(folder.isValid());
         ASSERT_TRUE(controller.start());
         host.host = controller.base();
+        host.record(link);
         link.setFrameFilePath(framePath());
         link.setTimeouts({2000ms, 10000ms}); // generous: the machine may be busy
     }
@@ -74,31 +75,45 @@ protected:
     device::DeviceLink link{host};
 };
 
-TEST_F(DeviceLinkTest, AutomaticChainErasesUploadsShowsAndReturnsToManualMode)
+TEST_F(DeviceLinkTest, ChainErasesUploadsAndShows)
 {
-    host.manual = false;
+    host.showAfter = true;
     host.data = patternFrame();
-    ASSERT_TRUE(runToEnd(&device::DeviceLink::dxBarClearClick));
+    QSignalSpy started(&link, &device::DeviceLink::commandStarted);
+    ASSERT_TRUE(runToEnd(&device::DeviceLink::erase));
     EXPECT_EQ(controller.targets(), (QList<QByteArray>{"/erase", "/upload", "/view2"}));
-    EXPECT_EQ(host.events, (QStringList{kErase, kUpload, QStringLiteral("message: OK"), kShow,
-                                        QStringLiteral("manual: true")}));
+    EXPECT_EQ(host.events, (QStringList{kErase, kUpload, QStringLiteral("uploaded: OK"), kShow}));
+    ASSERT_EQ(started.size(), 3);
+    using Command = device::DeviceLink::Command;
+    EXPECT_EQ(started.at(0).at(0).value<Command>(), Command::Erase);
+    EXPECT_EQ(started.at(1).at(0).value<Command>(), Command::Upload);
+    EXPECT_EQ(started.at(2).at(0).value<Command>(), Command::Show);
     EXPECT_FALSE(link.busy());
-
-    // Now in manual mode: the next erase ends after the upload.
-    ASSERT_TRUE(runToEnd(&device::DeviceLink::dxBarClearClick));
-    EXPECT_EQ(controller.targets().size(), 5);
-    EXPECT_EQ(controller.targets().last(), "/upload");
 }
 
-TEST_F(DeviceLinkTest, ManualModeUploadDoesNotShow)
+TEST_F(DeviceLinkTest, UploadNotFollowedByShowEndsTheChain)
 {
     host.data = patternFrame();
     QSignalSpy uploaded(&link, &device::DeviceLink::uploaded);
-    ASSERT_TRUE(runToEnd(&device::DeviceLink::dxBarClearClick));
+    ASSERT_TRUE(runToEnd(&device::DeviceLink::erase));
     EXPECT_EQ(controller.targets(), (QList<QByteArray>{"/erase", "/upload"}));
     ASSERT_EQ(uploaded.size(), 1);
     EXPECT_TRUE(uploaded.first().first().value<device::RequestResult>().succeeded());
-    EXPECT_EQ(host.events.last(), QStringLiteral("message: OK"));
+    EXPECT_EQ(host.events.last(), QStringLiteral("uploaded: OK"));
+}
+
+// Whether show follows is asked when the upload ends, not when the chain starts: an
+// owner that showed in the meantime (and so wants no second show) is heard.
+TEST_F(DeviceLinkTest, ShowAfterUploadIsAskedWhenTheUploadEnds)
+{
+    host.showAfter = true;
+    host.data = patternFrame();
+    QObject::connect(&link, &device::DeviceLink::commandStarted, [this](device::DeviceLink::Command command) {
+        if (command == device::DeviceLink::Command::Upload)
+            host.showAfter = false;
+    });
+    ASSERT_TRUE(runToEnd(&device::DeviceLink::erase));
+    EXPECT_EQ(controller.targets(), (QList<QByteArray>{"/erase", "/upload"}));
 }
 
 struct ShowCase {
@@ -114,10 +129,10 @@ class ShowPathTest : public DeviceLinkTest, public testing::WithParamInterface<S
 TEST_P(ShowPathTest, WithoutWhiteChoosesView2)
 {
     host.withoutWhite = GetParam().withoutWhite;
-    host.manual = false;
-    ASSERT_TRUE(runToEnd(&device::DeviceLink::dxBarButShowClick));
+    host.showAfter = true;
+    ASSERT_TRUE(runToEnd(&device::DeviceLink::show));
     EXPECT_EQ(controller.targets(), QList<QByteArray>{GetParam().target});
-    EXPECT_TRUE(host.manual);
+    EXPECT_EQ(host.events, QStringList{kShow});
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, ShowPathTest,
@@ -141,7 +156,7 @@ TEST_P(HostTextTest, HostIsTrimmedAndPathAppendedAsIs)
     host.host = QString::fromLatin1(GetParam().before) + controller.base()
                 + QString::fromLatin1(GetParam().after);
     QSignalSpy erased(&link, &device::DeviceLink::erased);
-    ASSERT_TRUE(runToEnd(&device::DeviceLink::dxBarClearClick));
+    ASSERT_TRUE(runToEnd(&device::DeviceLink::erase));
     ASSERT_FALSE(controller.targets().isEmpty());
     EXPECT_EQ(controller.targets().first(), GetParam().target);
     ASSERT_EQ(erased.size(), 1);
@@ -161,9 +176,8 @@ INSTANTIATE_TEST_SUITE_P(Hosts, HostTextTest,
 TEST_F(DeviceLinkTest, StopRequestBlocksEveryCommand)
 {
     host.stop = true;
-    host.manual = false;
-    for (auto command : {&device::DeviceLink::dxBarClearClick, &device::DeviceLink::ButUplClick,
-                         &device::DeviceLink::dxBarButShowClick}) {
+    host.showAfter = true;
+    for (auto command : {&device::DeviceLink::erase, &device::DeviceLink::upload, &device::DeviceLink::show}) {
         QSignalSpy finished(&link, &device::DeviceLink::chainFinished);
         (link.*command)();
         EXPECT_EQ(finished.size(), 1);
@@ -177,10 +191,10 @@ TEST_F(DeviceLinkTest, StopRequestBlocksEveryCommand)
 
 TEST_F(DeviceLinkTest, StopDuringEraseEndsWithoutUpload)
 {
-    host.manual = false;
+    host.showAfter = true;
     host.data = patternFrame();
     QSignalSpy finished(&link, &device::DeviceLink::chainFinished);
-    link.dxBarClearClick();
+    link.erase();
     host.stop = true;
     ASSERT_TRUE(finished.wait(5000));
     EXPECT_EQ(controller.targets(), QList<QByteArray>{"/erase"});
@@ -191,10 +205,10 @@ TEST_F(DeviceLinkTest, StopDuringEraseEndsWithoutUpload)
 TEST_F(DeviceLinkTest, FailedEraseStillUploadsAndShows)
 {
     controller.setBehaviour("/erase", FakeController::Behaviour::Reset);
-    host.manual = false;
+    host.showAfter = true;
     host.data = patternFrame();
     QSignalSpy erased(&link, &device::DeviceLink::erased);
-    ASSERT_TRUE(runToEnd(&device::DeviceLink::dxBarClearClick));
+    ASSERT_TRUE(runToEnd(&device::DeviceLink::erase));
     ASSERT_EQ(erased.size(), 1);
     const auto eraseResult = erased.first().first().value<device::RequestResult>();
     EXPECT_FALSE(eraseResult.replied);
@@ -219,7 +233,7 @@ class UploadBodyTest : public DeviceLinkTest, public testing::WithParamInterface
 TEST_P(UploadBodyTest, PostsTheFrameFileAsTheControllerExpects)
 {
     host.data = GetParam().data;
-    ASSERT_TRUE(runToEnd(&device::DeviceLink::ButUplClick));
+    ASSERT_TRUE(runToEnd(&device::DeviceLink::upload));
     ASSERT_EQ(controller.requests().size(), 1);
     const panel::HttpRequest &post = controller.requests().first();
     EXPECT_EQ(post.method, "POST");
@@ -247,16 +261,15 @@ INSTANTIATE_TEST_SUITE_P(Frames, UploadBodyTest,
 TEST_F(DeviceLinkTest, UnwritableFrameFileStopsTheUploadWithAMessage)
 {
     ASSERT_TRUE(QDir(folder.path()).mkdir(QStringLiteral("arrayadr.bin"))); // a folder in the way
-    host.manual = false;
+    host.showAfter = true;
     host.data = patternFrame();
     QSignalSpy failed(&link, &device::DeviceLink::uploadFailed);
-    ASSERT_TRUE(runToEnd(&device::DeviceLink::ButUplClick));
+    ASSERT_TRUE(runToEnd(&device::DeviceLink::upload));
     ASSERT_EQ(failed.size(), 1);
     const QString message = failed.first().first().toString();
     EXPECT_TRUE(message.startsWith(u"Error: ")) << message.toStdString();
-    EXPECT_EQ(host.events.last(), QStringLiteral("message: ") + message);
+    EXPECT_EQ(host.events, (QStringList{kUpload, QStringLiteral("upload failed: ") + message})); // no show followed
     EXPECT_TRUE(controller.requests().isEmpty());
-    EXPECT_FALSE(host.manual); // no show followed
 }
 
 enum class Peer { Down, Silent, ResetMidUpload };
@@ -291,17 +304,17 @@ TEST_P(ControllerFailureTest, EndsInAReportedResultWithTheFrameFileIntact)
         break;
     }
     link.setTimeouts(param.timeouts);
-    host.manual = false;
+    host.showAfter = true;
     host.data = patternFrame();
     QSignalSpy failed(&link, &device::DeviceLink::uploadFailed);
     QSignalSpy shown(&link, &device::DeviceLink::shown);
 
-    ASSERT_TRUE(runToEnd(&device::DeviceLink::dxBarClearClick, 8000ms));
+    ASSERT_TRUE(runToEnd(&device::DeviceLink::erase, 8000ms));
     ASSERT_EQ(failed.size(), 1);
     const QString message = failed.first().first().toString();
     EXPECT_TRUE(message.startsWith(u"Error: ")) << message.toStdString();
     EXPECT_TRUE(message.contains(QString::fromLatin1(param.expected))) << message.toStdString();
-    EXPECT_TRUE(host.events.contains(QStringLiteral("message: ") + message));
+    EXPECT_TRUE(host.events.contains(QStringLiteral("upload failed: ") + message));
     EXPECT_EQ(shown.size(), 1); // the chain goes on to show, as it always has
     EXPECT_TRUE(fileBytes(framePath()) == asBytes(host.data));
     EXPECT_FALSE(link.busy());
@@ -322,15 +335,18 @@ TEST_F(DeviceLinkTest, ClosingWhileRequestsAreUnderWayCallsNothingBack)
     host.data = patternFrame();
     {
         device::DeviceLink closing(host);
+        host.record(closing);
         closing.setFrameFilePath(framePath());
-        closing.dxBarClearClick();
-        closing.ButUplClick();
+        closing.erase();
+        closing.upload();
         QTest::qWait(100);
         ASSERT_TRUE(closing.busy());
     }
     const qsizetype events = host.events.size();
+    const int stopChecks = host.stopChecks;
     QTest::qWait(200);
     EXPECT_EQ(host.events.size(), events);
+    EXPECT_EQ(host.stopChecks, stopChecks);
 }
 
 TEST_F(DeviceLinkTest, OnlyTheUploadGoesThroughTheSystemProxy)
@@ -340,10 +356,10 @@ TEST_F(DeviceLinkTest, OnlyTheUploadGoesThroughTheSystemProxy)
     qunsetenv("no_proxy");
     qunsetenv("NO_PROXY");
     qputenv("http_proxy", QStringLiteral("http://127.0.0.1:%1/").arg(proxy.port()).toLatin1());
-    host.manual = false;
+    host.showAfter = true;
     host.data = patternFrame();
     QSignalSpy uploaded(&link, &device::DeviceLink::uploaded);
-    const bool ended = runToEnd(&device::DeviceLink::dxBarClearClick);
+    const bool ended = runToEnd(&device::DeviceLink::erase);
     qunsetenv("http_proxy");
     ASSERT_TRUE(ended);
     EXPECT_EQ(controller.targets(), (QList<QByteArray>{"/erase", "/view2"}));
@@ -364,12 +380,12 @@ TEST_P(FloodedReplyTest, KeepsOnlyTheBeginningAndEndsAtOnce)
 {
     const QByteArray path = GetParam();
     controller.setBehaviour(path, FakeController::Behaviour::Flood);
-    host.manual = false;
+    host.showAfter = true;
     host.data = patternFrame();
     QList<device::RequestResult> results;
     for (auto signal : {&device::DeviceLink::erased, &device::DeviceLink::uploaded, &device::DeviceLink::shown})
         QObject::connect(&link, signal, [&](const device::RequestResult &result) { results.append(result); });
-    ASSERT_TRUE(runToEnd(&device::DeviceLink::dxBarClearClick, 5000ms));
+    ASSERT_TRUE(runToEnd(&device::DeviceLink::erase, 5000ms));
     ASSERT_EQ(results.size(), 3);
     const auto flooded = std::find_if(results.cbegin(), results.cend(), [&](const device::RequestResult &result) {
         return result.url.endsWith(QString::fromLatin1(path));
@@ -400,7 +416,7 @@ TEST_F(DeviceLinkTest, UploadToATargetNoProxyNamesGoesDirect)
     qputenv("no_proxy", "localhost,127.0.0.1");
     host.data = patternFrame();
     QSignalSpy uploaded(&link, &device::DeviceLink::uploaded);
-    const bool ended = runToEnd(&device::DeviceLink::ButUplClick);
+    const bool ended = runToEnd(&device::DeviceLink::upload);
     qunsetenv("http_proxy");
     qunsetenv("no_proxy");
     ASSERT_TRUE(ended);

@@ -5,27 +5,41 @@
 
 #include <QStringList>
 
-// The window's side of the device link, recorded as a list of events so a test can
-// check their order: "status: ...", "message: ...", "manual: true".
+// The owner's side of the device link: what its commands read, and what the links it
+// records report, as a list of events so a test can check their order:
+// "status: ...", "uploaded: ...", "upload failed: ...".
 class FakeHost : public device::DeviceHost {
 public:
     QString host;
     bool stop = false;
-    bool manual = true;
+    bool showAfter = false;
     bool withoutWhite = true;
     conversion::FrameBuffer data;
     QStringList events;
+    // How often a command asked for the stop request.
+    mutable int stopChecks = 0;
 
     QString hostText() const override { return host; }
-    bool stopRequested() const override { return stop; }
-    bool manualMode() const override { return manual; }
-    void setManualMode(bool value) override
+    bool stopRequested() const override
     {
-        manual = value;
-        events.append(value ? QStringLiteral("manual: true") : QStringLiteral("manual: false"));
+        ++stopChecks;
+        return stop;
     }
+    bool showAfterUpload() const override { return showAfter; }
     bool showWithoutWhite() const override { return withoutWhite; }
     const conversion::FrameBuffer &frame() const override { return data; }
-    void setStatusText(const QString &text) override { events.append(QStringLiteral("status: ") + text); }
-    void ShowMessageF(const QString &text) override { events.append(QStringLiteral("message: ") + text); }
+
+    void record(device::DeviceLink &link)
+    {
+        QObject::connect(&link, &device::DeviceLink::commandStarted,
+                         [this](device::DeviceLink::Command, const QString &text) {
+                             events.append(QStringLiteral("status: ") + text);
+                         });
+        QObject::connect(&link, &device::DeviceLink::uploaded, [this](const device::RequestResult &result) {
+            events.append(QStringLiteral("uploaded: ") + result.resultText);
+        });
+        QObject::connect(&link, &device::DeviceLink::uploadFailed, [this](const QString &message) {
+            events.append(QStringLiteral("upload failed: ") + message);
+        });
+    }
 };

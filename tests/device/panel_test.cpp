@@ -264,12 +264,12 @@ TEST_F(PanelServerTest, TakesTheWholeChainFromTheDeviceLink)
     QTemporaryDir folder;
     FakeHost host;
     host.host = QStringLiteral("http://127.0.0.1:%1").arg(server.serverPort());
-    host.manual = false;
+    host.showAfter = true;
     host.data.assign(conversion::kFrameBytes, 0x35);
     device::DeviceLink link(host);
     link.setFrameFilePath(folder.filePath(QStringLiteral("arrayadr.bin")));
     QSignalSpy finished(&link, &device::DeviceLink::chainFinished);
-    link.dxBarClearClick();
+    link.erase();
     ASSERT_TRUE(finished.wait(10000));
     EXPECT_EQ(emulator.log(), (QStringList{QStringLiteral("GET /erase 200"),
                                            QStringLiteral("POST /upload 200"),

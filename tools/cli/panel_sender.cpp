@@ -31,6 +31,10 @@ PanelSender::PanelSender(QString name, QString host, const conversion::FrameBuff
         if (!result.succeeded())
             noteFailure(QStringLiteral("%1: %2").arg(QLatin1String(step), describe(result)));
     };
+    connect(&m_link, &device::DeviceLink::commandStarted, this,
+            [this](device::DeviceLink::Command, const QString &statusText) {
+                logLine(QStringLiteral("panel '%1': %2").arg(m_name, statusText));
+            });
     connect(&m_link, &device::DeviceLink::erased, this,
             [report](const device::RequestResult &result) { report("erase", result); });
     connect(&m_link, &device::DeviceLink::uploaded, this,
@@ -51,8 +55,7 @@ void PanelSender::send()
     m_retry.stop();
     m_error.clear();
     m_sending = true;
-    m_manual = false;
-    m_link.dxBarClearClick();
+    m_link.erase();
 }
 
 void PanelSender::stop()
@@ -86,16 +89,6 @@ void PanelSender::handleChainFinished()
         logLine(frame::retryLine(m_name, m_link.baseAddress(), m_error, m_backoff));
     }
     emit finished(m_error);
-}
-
-void PanelSender::setStatusText(const QString &text)
-{
-    logLine(QStringLiteral("panel '%1': %2").arg(m_name, text));
-}
-
-void PanelSender::ShowMessageF(const QString &text)
-{
-    setStatusText(text);
 }
 
 } // namespace cli

@@ -49,12 +49,9 @@ private:
     // device::DeviceHost
     QString hostText() const override { return m_host; }
     bool stopRequested() const override;
-    bool manualMode() const override { return m_manual; }
-    void setManualMode(bool manual) override { m_manual = manual; }
+    bool showAfterUpload() const override { return true; }
     bool showWithoutWhite() const override { return m_showWithoutWhite; }
     const conversion::FrameBuffer &frame() const override { return m_frame; }
-    void setStatusText(const QString &text) override;
-    void ShowMessageF(const QString &text) override;
 
     QString m_name;
     QString m_host;
@@ -64,7 +61,6 @@ private:
     frame::Backoff m_backoff;
     QTimer m_retry;
     QString m_error; // the first failure of the send under way
-    bool m_manual = true;
     bool m_sending = false;
     bool m_stopping = false;
 };

@@ -11,6 +11,7 @@
 #include "device/controller_address.h"
 #include "frame/frame_config.h"
 #include "frame/schedule.h"
+#include "frame/stored_settings.h"
 #include "intake/photo_source.h"
 
 #include <QCommandLineParser>
@@ -33,7 +34,7 @@ constexpr qint64 kMebibyte = 1024 * 1024;
 const QCommandLineOption kPhotoId{QStringLiteral("photo-id"),
                                   QStringLiteral("The first photo to show. Default: the counter the window "
                                                  "and this command store, else %1.")
-                                      .arg(intake::kDefaultPhotoId),
+                                      .arg(frame::kDefaultPhotoId),
                                   QStringLiteral("N")};
 const QCommandLineOption kHost{QStringLiteral("host"),
                                QStringLiteral("A panel controller's base address, e.g. http://192.168.1.50; "
@@ -256,8 +257,8 @@ conversion::Result<FrameOptions> readFrameOptions(const QCommandLineParser &pars
         return schedule.error();
     if (conversion::Status source = readSource(parser, *config, options); !source)
         return source.error();
-    options.historyPath = frameStatePath(QStringLiteral("palimar-frame-history.json"));
-    options.statusPath = frameStatePath(QLatin1String(kFrameStatusFileName));
+    options.historyPath = frame::frameStatePath(QStringLiteral("palimar-frame-history.json"));
+    options.statusPath = frame::frameStatePath(QLatin1String(kFrameStatusFileName));
 
     if (parser.isSet(kPhotoId)) {
         auto id = readNumber(parser, kPhotoId, std::numeric_limits<qint64>::min() / 2,
@@ -266,7 +267,7 @@ conversion::Result<FrameOptions> readFrameOptions(const QCommandLineParser &pars
             return id.error();
         options.photoId = *id;
     } else if (options.folder.isEmpty()) {
-        const StoredCounter stored = loadStoredPhotoId(intake::kDefaultPhotoId);
+        const StoredCounter stored = loadStoredPhotoId(frame::kDefaultPhotoId);
         if (!stored.problem.isEmpty())
             logLine(stored.problem + QStringLiteral(", starting at %1").arg(stored.value));
         options.photoId = stored.value;

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// palimar-cli send: the window's erase, upload and show commands on a frame file.
+// palimar-cli send: the controller's erase, upload and show commands on a frame file.
 #include "send_command.h"
 
 #include "command_application.h"
@@ -29,33 +29,23 @@ const QString kView2 = QStringLiteral("view2");
 const QString kNoErase = QStringLiteral("no-erase");
 const QString kNoShow = QStringLiteral("no-show");
 
-// The window's side of the device link, played by the command line: the mode is
-// fixed by the options, the status line goes to stdout, and ShowMessageF prints
-// nothing because each of its texts also arrives with uploaded or uploadFailed.
+// What the device link reads, fixed by the options; a stop signal stops it.
 class CommandLineHost : public device::DeviceHost {
 public:
     CommandLineHost(const SendRequest &request, conversion::FrameBuffer data)
-        : m_request(request), m_data(std::move(data)), m_manual(!request.show)
+        : m_request(request), m_data(std::move(data))
     {
     }
 
     QString hostText() const override { return m_request.host; }
     bool stopRequested() const override { return stopSignalFlag().load(); }
-    bool manualMode() const override { return m_manual; }
-    void setManualMode(bool manual) override { m_manual = manual; }
+    bool showAfterUpload() const override { return m_request.show; }
     bool showWithoutWhite() const override { return m_request.withoutWhite; }
     const conversion::FrameBuffer &frame() const override { return m_data; }
-    void setStatusText(const QString &text) override
-    {
-        std::printf("%s\n", qPrintable(text));
-        std::fflush(stdout);
-    }
-    void ShowMessageF(const QString &) override {}
 
 private:
     const SendRequest &m_request;
     conversion::FrameBuffer m_data;
-    bool m_manual;
 };
 
 QString describe(const device::RequestResult &result)
@@ -171,6 +161,11 @@ int sendFrame(const SendRequest &request)
     link.setFrameFilePath(folder.filePath(QString::fromLatin1(conversion::kFrameFileName)));
 
     bool ok = true;
+    QObject::connect(&link, &device::DeviceLink::commandStarted,
+                     [](device::DeviceLink::Command, const QString &statusText) {
+                         std::printf("%s\n", qPrintable(statusText));
+                         std::fflush(stdout);
+                     });
     QObject::connect(&link, &device::DeviceLink::erased, [&ok](const device::RequestResult &result) {
         ok = report("GET", result, false) && ok;
     });
@@ -196,8 +191,7 @@ int sendFrame(const SendRequest &request)
         loop.quit();
     });
     // Queued, so the loop is running before the first report arrives.
-    QMetaObject::invokeMethod(&link, request.erase ? &device::DeviceLink::dxBarClearClick
-                                                   : &device::DeviceLink::ButUplClick,
+    QMetaObject::invokeMethod(&link, request.erase ? &device::DeviceLink::erase : &device::DeviceLink::upload,
                               Qt::QueuedConnection);
     loop.exec();
     if (stopped) {

@@ -5,6 +5,7 @@
 #include "stored_counter.h"
 
 #include "frame/panel_status.h"
+#include "frame/stored_settings.h"
 
 #include <QCommandLineParser>
 
@@ -27,7 +28,7 @@ int runStatus(int argc, char **argv)
         return 1;
     }
     conversion::Result<frame::StatusBook> book =
-        frame::StatusBook::load(frameStatePath(QLatin1String(kFrameStatusFileName)));
+        frame::StatusBook::load(frame::frameStatePath(QLatin1String(kFrameStatusFileName)));
     if (!book) {
         std::fprintf(stderr, "palimar-cli status: %s\n", book.error().message.c_str());
         return 1;

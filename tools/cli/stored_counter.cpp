@@ -1,27 +1,17 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "stored_counter.h"
 
+#include "frame/stored_settings.h"
 #include "intake/photo_source.h"
 
-#include <QDir>
-#include <QFileInfo>
 #include <QSettings>
 
 namespace cli {
 
-namespace {
-
-QSettings windowSettings()
-{
-    return QSettings(QStringLiteral("Vorlund"), QStringLiteral("Settings"));
-}
-
-} // namespace
-
 StoredCounter loadStoredPhotoId(qint64 fallback)
 {
-    const QSettings settings = windowSettings();
-    const QString name = QLatin1String(intake::kStoredPhotoIdName);
+    const QSettings settings = frame::storedSettings();
+    const QString name = QLatin1String(frame::kPhotoIdKey);
     if (!settings.contains(name))
         return {fallback, {}};
     const std::optional<qint64> stored = intake::readStoredPhotoId(settings.value(name));
@@ -32,14 +22,9 @@ StoredCounter loadStoredPhotoId(qint64 fallback)
 
 void saveStoredPhotoId(qint64 counter)
 {
-    QSettings settings = windowSettings();
-    settings.setValue(QLatin1String(intake::kStoredPhotoIdName), intake::storedPhotoId(counter));
+    QSettings settings = frame::storedSettings();
+    settings.setValue(QLatin1String(frame::kPhotoIdKey), intake::storedPhotoId(counter));
     settings.sync();
-}
-
-QString frameStatePath(const QString &fileName)
-{
-    return QDir(QFileInfo(windowSettings().fileName()).absolutePath()).filePath(fileName);
 }
 
 } // namespace cli

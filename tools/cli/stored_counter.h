@@ -6,9 +6,9 @@
 
 namespace cli {
 
-// The photo id counter `imcnt` in the window's own settings (organisation "Vorlund",
-// application "Settings"), so the window and `palimar-cli run` go on from each other's
-// last photo. Only the counter is touched: the controller address stays the window's.
+// The photo id counter `imcnt` in the settings the window and `palimar-cli run` share
+// (frame/stored_settings.h), so each goes on from the other's last photo. Only the
+// counter is touched: the controller address stays the window's.
 struct StoredCounter {
     qint64 value = 0;
     QString problem; // set when a stored value was of the wrong kind and `value` is the fallback
@@ -22,8 +22,5 @@ void saveStoredPhotoId(qint64 counter);
 
 // The file `palimar-cli run` writes its panels' status to and `palimar-cli status` reads.
 inline constexpr const char *kFrameStatusFileName = "palimar-frame-status.json";
-
-// A file of the frame's own beside the window's settings file ("~/.config/Vorlund/").
-[[nodiscard]] QString frameStatePath(const QString &fileName);
 
 } // namespace cli
