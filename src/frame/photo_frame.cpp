@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "photo_frame.h"
+#include "frame/photo_frame.h"
 
-#include "panel_sender.h"
+#include "frame/panel_sender.h"
 
 #include "colour/threshold_dither.h"
 #include "frame/schedule_text.h"
@@ -14,7 +14,7 @@
 #include <algorithm>
 #include <cstdio>
 
-namespace cli {
+namespace frame {
 
 namespace {
 
@@ -25,11 +25,11 @@ constexpr int kFolderTries = 8;
 // The longest back-off wait when only times of day are set.
 constexpr std::chrono::milliseconds kLongestRetryByClock{3'600'000};
 
-std::chrono::milliseconds longestRetry(const frame::ScheduleRules &rules)
+std::chrono::milliseconds longestRetry(const ScheduleRules &rules)
 {
     if (rules.every)
         return *rules.every;
-    return rules.at.empty() ? std::chrono::milliseconds(frame::kDefaultInterval) : kLongestRetryByClock;
+    return rules.at.empty() ? std::chrono::milliseconds(kDefaultInterval) : kLongestRetryByClock;
 }
 
 } // namespace
@@ -41,7 +41,7 @@ void logLine(const QString &text)
     std::fflush(stderr);
 }
 
-PhotoFrame::PhotoFrame(const FrameOptions &options, frame::Schedule schedule, QObject *parent)
+PhotoFrame::PhotoFrame(const FrameOptions &options, Schedule schedule, QObject *parent)
     : QObject(parent), m_options(options), m_schedule(std::move(schedule)), m_counter(options.photoId)
 {
     m_stepper.setPhotoBase(options.photoBase);
@@ -63,7 +63,8 @@ PhotoFrame::PhotoFrame(const FrameOptions &options, frame::Schedule schedule, QO
 
     for (const PanelAddress &address : options.panels) {
         auto panel = std::make_unique<PanelSender>(address.name, address.host, m_data, options.showWithoutWhite,
-                                                   longestRetry(options.schedule), options.clock);
+                                                   longestRetry(options.schedule), options.clock,
+                                                   options.stopFlag);
         PanelSender *sender = panel.get();
         connect(sender, &PanelSender::finished, this,
                 [this, sender](const QString &error) { handleSendFinished(*sender, error); });
@@ -107,7 +108,7 @@ void PhotoFrame::armTimer(const QDateTime &due)
     if (wait >= 1000)
         logLine(QStringLiteral("next picture at %1 (in %2)")
                     .arg(due.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
-                         frame::formatInterval(std::chrono::milliseconds(wait))));
+                         formatInterval(std::chrono::milliseconds(wait))));
     m_due.start(std::chrono::milliseconds(wait));
 }
 
@@ -141,7 +142,7 @@ void PhotoFrame::takeFolderPicture()
         const QString name = QDir(m_folder->folder()).relativeFilePath(*path);
         logLine(QStringLiteral("picture %1: converting").arg(name));
         const conversion::Status converted = convert(*path);
-        if (stopSignalFlag().load()) {
+        if (stopFlagSet()) {
             stop();
             return;
         }
@@ -160,7 +161,7 @@ void PhotoFrame::handlePhotoFound(const intake::PhotoFound &found)
 {
     logLine(QStringLiteral("photo %1: saved to %2, converting").arg(found.id).arg(found.path));
     conversion::Status converted = convert(found.path);
-    if (stopSignalFlag().load()) {
+    if (stopFlagSet()) {
         stop();
         return;
     }
@@ -187,7 +188,7 @@ void PhotoFrame::handleSteppingFailed(const QString &statusText)
 void PhotoFrame::sendFrame(const QString &picture)
 {
     m_picture = picture;
-    m_digest = frame::frameDigest(m_data);
+    m_digest = frameDigest(m_data);
     m_nextDue = m_schedule.nextAfter(m_options.clock());
     for (const auto &panel : m_panels)
         m_awaited.insert(panel.get());
@@ -264,13 +265,13 @@ void PhotoFrame::restoreStatus()
 {
     if (m_options.statusPath.isEmpty() || !QFileInfo::exists(m_options.statusPath))
         return;
-    conversion::Result<frame::StatusBook> earlier = frame::StatusBook::load(m_options.statusPath);
+    conversion::Result<StatusBook> earlier = StatusBook::load(m_options.statusPath);
     if (!earlier) {
         logLine(QString::fromStdString(earlier.error().message) + QStringLiteral(", starting afresh"));
         return;
     }
     for (const auto &panel : m_panels) {
-        const frame::PanelStatus *status = earlier->find(panel->name());
+        const PanelStatus *status = earlier->find(panel->name());
         if (!status || status->host != panel->host())
             continue;
         if (status->failedAt.isValid())
@@ -298,7 +299,7 @@ bool PhotoFrame::anyPanelBusy() const
 conversion::Status PhotoFrame::convert(const QString &path)
 {
     intake::LoadControl control;
-    control.stop = &stopSignalFlag();
+    control.stop = m_options.stopFlag;
     control.applyExifOrientation = m_options.applyExifOrientation;
     conversion::Result<colour::Image> canvas = intake::LoadPanelPicture(path, m_options.crop, kBackground, control);
     if (!canvas)
@@ -329,9 +330,14 @@ void PhotoFrame::end(int exitCode)
     emit finished(exitCode);
 }
 
+bool PhotoFrame::stopFlagSet() const
+{
+    return m_options.stopFlag && m_options.stopFlag->load();
+}
+
 void PhotoFrame::statusChanged(std::string_view text)
 {
     logLine(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
 }
 
-} // namespace cli
+} // namespace frame

@@ -9,37 +9,37 @@
 #include "frame/schedule.h"
 #include "frame/sent_frames.h"
 #include "intake/photo_stepper.h"
-#include "stop_signals.h"
 
 #include <QObject>
 #include <QSet>
 #include <QString>
 #include <QTimer>
 
+#include <atomic>
 #include <memory>
 #include <optional>
 #include <vector>
 
-namespace cli {
+namespace frame {
 
 class PanelSender;
 
-// A panel as `palimar-cli run` names it in its log and status file.
+// A panel as the frame names it in its log and status file.
 struct PanelAddress {
     QString name;
     QString host; // the controller's base address
 };
 
-// What `palimar-cli run` was asked to do.
+// What the frame is to do (`palimar-cli run` reads it from its command line).
 struct FrameOptions {
     std::vector<PanelAddress> panels; // at least one; each gets every frame
     QString photoBase;             // a value intake::checkedPhotoBase() accepted
     qint64 photoId = 0;            // the first photo to look at
     QString folder;                // your own pictures instead of stock photos, when set
-    frame::FolderOrder order = frame::FolderOrder::Shuffle;
+    FolderOrder order = FolderOrder::Shuffle;
     QString historyPath;           // the folder source's history file
     QString statusPath;            // where the panels' status is written; empty: nowhere
-    frame::ScheduleRules schedule;
+    ScheduleRules schedule;
     int cycles = 0;                // pictures to deliver before ending; 0: no end
     int maxIds = intake::PhotoStepper::kDefaultMaxIds;
     conversion::Reductions reductions{false, true, false, false};
@@ -49,7 +49,11 @@ struct FrameOptions {
     bool showWithoutWhite = true;  // show through /view2, as the window's default
     QString downloadPath = QString::fromLatin1(intake::PictureDownload::kDefaultFileName);
     qint64 maxDownloadBytes = intake::PictureDownload::kDefaultMaxBytes;
-    frame::Clock clock = frame::systemClock();
+    Clock clock = systemClock();
+    // Set from outside (a stop signal's handler, another thread) to end the work that
+    // keeps the event loop from running, a conversion, at its next row; stop() ends
+    // the rest. Null: only stop() ends the frame.
+    const std::atomic<bool> *stopFlag = nullptr;
 };
 
 // The picture-frame cycle without a window: take the next picture (the stock photo of
@@ -65,7 +69,7 @@ struct FrameOptions {
 class PhotoFrame : public QObject, private conversion::ConversionObserver {
     Q_OBJECT
 public:
-    PhotoFrame(const FrameOptions &options, frame::Schedule schedule, QObject *parent = nullptr);
+    PhotoFrame(const FrameOptions &options, Schedule schedule, QObject *parent = nullptr);
     ~PhotoFrame() override;
 
     // Runs the first step as the schedule says: at once unless in quiet hours.
@@ -98,18 +102,19 @@ private:
     void setCounter(qint64 counter);
     void end(int exitCode);
 
-    // conversion::ConversionObserver: a stop signal ends the conversion at the next row,
+    // conversion::ConversionObserver: the stop flag ends the conversion at the next row,
     // although the event loop that would report it is not running meanwhile.
     void statusChanged(std::string_view text) override;
-    bool stopRequested() override { return m_stopping || stopSignalFlag().load(); }
+    bool stopRequested() override { return m_stopping || stopFlagSet(); }
+    [[nodiscard]] bool stopFlagSet() const;
 
     FrameOptions m_options;
-    frame::Schedule m_schedule;
+    Schedule m_schedule;
     intake::PhotoStepper m_stepper;
-    std::optional<frame::FolderSource> m_folder;
+    std::optional<FolderSource> m_folder;
     std::vector<std::unique_ptr<PanelSender>> m_panels;
-    frame::SentFrames m_sentFrames;
-    frame::StatusBook m_status;
+    SentFrames m_sentFrames;
+    StatusBook m_status;
     QTimer m_due;
     conversion::FrameBuffer m_data;
     QString m_picture;           // the name of the picture m_data was made of
@@ -126,4 +131,4 @@ private:
 // One line on stderr, "HH:mm:ss.zzz text".
 void logLine(const QString &text);
 
-} // namespace cli
+} // namespace frame

@@ -4,12 +4,12 @@
 #include "command_application.h"
 #include "commands.h"
 #include "convert_request.h"
-#include "photo_frame.h"
 #include "stop_signals.h"
 #include "stored_counter.h"
 
 #include "device/controller_address.h"
 #include "frame/frame_config.h"
+#include "frame/photo_frame.h"
 #include "frame/schedule.h"
 #include "intake/photo_source.h"
 
@@ -27,6 +27,11 @@
 namespace cli {
 
 namespace {
+
+using frame::FrameOptions;
+using frame::logLine;
+using frame::PanelAddress;
+using frame::PhotoFrame;
 
 constexpr qint64 kMebibyte = 1024 * 1024;
 
@@ -299,6 +304,7 @@ conversion::Result<FrameOptions> readFrameOptions(const QCommandLineParser &pars
     options.colour = std::move(*colour);
     options.showWithoutWhite = !parser.isSet(kWithWhite);
     options.applyExifOrientation = !parser.isSet(kNoExifOrientation);
+    options.stopFlag = &stopSignalFlag();
     return options;
 }
 
