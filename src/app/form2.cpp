@@ -4,7 +4,7 @@
 #include "browser_host.h"
 #include "conversion_job.h"
 #include "picture_box.h"
-#include "run_mode/run_mode.h"
+#include "frame/run_mode.h"
 #include "settings.h"
 
 #include <QApplication>

@@ -30,13 +30,17 @@ class QTabWidget;
 class QTimer;
 class QToolBar;
 
+namespace frame {
+class RunMode;
+} // namespace frame
+
 namespace app {
 
+using frame::RunMode;
 class ColourComboBox;
 class PanelView;
 class ConversionJob;
 class PictureBox;
-class RunMode;
 struct ConversionRequest;
 
 // `TForm2`, the one window (object name "Form2"): owns every control, the frame

@@ -11,7 +11,7 @@
 #include "panel_colour_dialog.h"
 #include "panel_view.h"
 #include "picture_box.h"
-#include "run_mode/run_mode.h"
+#include "frame/run_mode.h"
 #include "settings.h"
 
 #include <QAction>

@@ -6,7 +6,7 @@
 
 #include "intake/browser_display.h"
 #include "intake/photo_source.h"
-#include "run_mode/run_mode.h"
+#include "frame/run_mode.h"
 #include "settings.h"
 
 #include <QAction>

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "frame/frame_config.h"
 
+#include "frame/colour_words.h"
 #include "intake/photo_source.h"
 
 #include <QDir>
@@ -146,11 +147,11 @@ bool sameController(const QString &a, const QString &b)
         && path(first) == path(second);
 }
 
-QString absoluteFolder(const QString &folder, const QString &configPath)
+QString absolutePath(const QString &path, const QString &configPath)
 {
-    if (folder == u"~" || folder.startsWith(QLatin1String("~/")))
-        return QDir::cleanPath(QDir::homePath() + folder.mid(1));
-    return QDir::cleanPath(QFileInfo(configPath).absoluteDir().absoluteFilePath(folder));
+    if (path == u"~" || path.startsWith(QLatin1String("~/")))
+        return QDir::cleanPath(QDir::homePath() + path.mid(1));
+    return QDir::cleanPath(QFileInfo(configPath).absoluteDir().absoluteFilePath(path));
 }
 
 // A key's reader: takes the value into the configuration or says what is wrong.
@@ -203,6 +204,33 @@ Apply text(QString &field)
     };
 }
 
+// A word of `words` ("exact or panel"), kept as written once `named` knows it.
+template <typename Named>
+Apply word(QString &field, Named named, const char *what, const char *words)
+{
+    return [&field, named, what, words](const QString &value) -> conversion::Status {
+        if (!named(value))
+            return conversion::Error{QStringLiteral("'%1' is not %2: use %3")
+                                         .arg(value, QLatin1String(what), QLatin1String(words))
+                                         .toStdString()};
+        field = value;
+        return conversion::success();
+    };
+}
+
+// A built-in palette, or a palette file that reads, its path taken from the
+// configuration file's folder as the picture folder's is.
+Apply palette(QString &field, const QString &configPath)
+{
+    return [&field, configPath](const QString &value) -> conversion::Status {
+        const QString nameOrPath = isBuiltInPalette(value) ? value : absolutePath(value, configPath);
+        if (const conversion::Result<colour::InkPalette> read = paletteNamed(nameOrPath); !read)
+            return read.error();
+        field = nameOrPath;
+        return conversion::success();
+    };
+}
+
 conversion::Result<SourceKind> parseSourceKind(const QString &value)
 {
     if (value.compare(u"photos", Qt::CaseInsensitive) == 0)
@@ -234,7 +262,7 @@ conversion::Status readSource(const Section &section, FrameConfig &config, const
     if (fromFolder && folder.isEmpty())
         return reader.at(section.line, QStringLiteral("key 'folder': missing; kind = folder needs the picture folder"));
     if (fromFolder)
-        config.folder = absoluteFolder(folder, reader.path());
+        config.folder = absolutePath(folder, reader.path());
     return conversion::success();
 }
 
@@ -265,9 +293,9 @@ conversion::Status readPanel(const Section &section, FrameConfig &config, const 
     panel.line = section.line;
     const std::map<QString, Apply> keys{
         {QStringLiteral("host"), into<QString>(panel.host, checkedHost)},
-        {QStringLiteral("colour"), text(panel.colour)},
-        {QStringLiteral("palette"), text(panel.palette)},
-        {QStringLiteral("tone"), text(panel.tone)},
+        {QStringLiteral("colour"), word(panel.colour, colourModeNamed, "a colour mode", kColourModeWords)},
+        {QStringLiteral("palette"), palette(panel.palette, reader.path())},
+        {QStringLiteral("tone"), word(panel.tone, toneNamed, "a tone mapping", kToneWords)},
     };
     if (conversion::Status applied = applyEntries(section, keys, reader); !applied)
         return applied;

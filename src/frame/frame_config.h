@@ -14,8 +14,8 @@ namespace frame {
 
 enum class SourceKind { Photos, Folder };
 
-// One panel of the frame. The colour options are kept as written; the conversion
-// checks them when it applies them.
+// One panel of the frame. The colour options are kept as written once checked (a
+// palette file's path made absolute); an empty one leaves the default.
 struct PanelSettings {
     QString name; // from its section, [panel NAME]; unique
     QString host; // the controller's base address, http or https
@@ -48,11 +48,12 @@ struct FrameConfig {
 //                     photo-base = URL
 //   [schedule]        every = 30m, at = 07:30, 19:00, quiet = 23:00-07:00, 12:00-13:00
 //   [download]        max-size = 64M (bytes, or with K, M or G: binary units)
-//   [panel hall]      host = http://192.168.1.50, colour, palette, tone
+//   [panel hall]      host = http://192.168.1.50, colour = exact | panel,
+//                     palette = nominal | measured | FILE, tone = auto | percentiles | off
 //
 // Each key once a section; a value may be put in double quotes, and a " #" after it
 // starts a comment. A relative folder (or one starting "~/") is taken from the file's
-// own folder (or the home folder). Every error names the file, the line and the key:
+// own folder (or the home folder), and so is a palette file. Every error names the file, the line and the key:
 // "frame.conf:7: key 'every': '15x' is not an interval: unknown unit 'x' (…)".
 [[nodiscard]] conversion::Result<FrameConfig> readFrameConfig(const QString &path);
 // The same on text already read; `path` names it in errors and anchors relative folders.

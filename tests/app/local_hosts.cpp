@@ -5,16 +5,10 @@
 #include "intake/photo_source.h"
 
 #include <QBuffer>
-#include <QEventLoop>
 #include <QImage>
-#include <QNetworkAccessManager>
-#include <QNetworkProxy>
-#include <QNetworkReply>
 
 namespace apptest {
 namespace {
-
-constexpr int kProcessTimeoutMs = 5000;
 
 QString photoPath(qint64 id)
 {
@@ -76,40 +70,6 @@ LocalStreetView::LocalStreetView(const QByteArray &html) : m_listening(m_http.li
 LocalStreetView::~LocalStreetView()
 {
     qunsetenv(app::Settings::kStreetViewVariable);
-}
-
-PanelEmulatorProcess::PanelEmulatorProcess()
-{
-    m_process.start(QStringLiteral(PALIMAR_PANEL),
-                    {QStringLiteral("--listen"), QStringLiteral("127.0.0.1:0"), QStringLiteral("--quiet")});
-    if (!m_process.waitForStarted(kProcessTimeoutMs) || !m_process.waitForReadyRead(kProcessTimeoutMs))
-        return;
-    const QString line = QString::fromUtf8(m_process.readLine()).trimmed();
-    const QString prefix = QStringLiteral("listening on ");
-    if (line.startsWith(prefix))
-        m_base = line.mid(prefix.size());
-}
-
-PanelEmulatorProcess::~PanelEmulatorProcess()
-{
-    m_process.kill();
-    m_process.waitForFinished(kProcessTimeoutMs);
-}
-
-QStringList PanelEmulatorProcess::requestLog() const
-{
-    QNetworkAccessManager network;
-    network.setProxy(QNetworkProxy::NoProxy);
-    QNetworkRequest request(QUrl(m_base + QStringLiteral("/log")));
-    request.setTransferTimeout(kProcessTimeoutMs);
-    QNetworkReply *reply = network.get(request);
-    QEventLoop loop;
-    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    loop.exec();
-    reply->deleteLater();
-    QStringList lines = QString::fromUtf8(reply->readAll()).split(u'\n', Qt::SkipEmptyParts);
-    lines.removeIf([](const QString &line) { return line.startsWith(QStringLiteral("GET /log ")); });
-    return lines;
 }
 
 } // namespace apptest

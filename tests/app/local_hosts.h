@@ -2,10 +2,10 @@
 #pragma once
 
 #include "support/fake_http_host.h"
+#include "support/panel_emulator_process.h"
 
 #include <QByteArray>
 #include <QColor>
-#include <QProcess>
 #include <QSize>
 #include <QString>
 #include <QStringList>
@@ -55,22 +55,6 @@ private:
     bool m_listening = false;
 };
 
-// The panel emulator palimar-panel, started on a free port of 127.0.0.1.
-class PanelEmulatorProcess {
-public:
-    PanelEmulatorProcess();
-    ~PanelEmulatorProcess();
-    PanelEmulatorProcess(const PanelEmulatorProcess &) = delete;
-    PanelEmulatorProcess &operator=(const PanelEmulatorProcess &) = delete;
-
-    // "http://127.0.0.1:PORT", or empty when it did not start.
-    const QString &base() const { return m_base; }
-    // Its request log, one "METHOD /path STATUS" a line, without the requests for it.
-    QStringList requestLog() const;
-
-private:
-    QProcess m_process;
-    QString m_base;
-};
+using testsupport::PanelEmulatorProcess;
 
 } // namespace apptest

@@ -3,7 +3,7 @@
 // stepping actions F1..F4, the download-convert-step command, the bound on retries,
 // Escape, a stalled download, and the picture shown in the browser.
 #include "app/picture_box.h"
-#include "app/run_mode/run_mode.h"
+#include "frame/run_mode.h"
 #include "app_test_support.h"
 #include "local_hosts.h"
 
@@ -214,7 +214,7 @@ private slots:
         QVERIFY(window.form.stopRequested());
         QCOMPARE(window.form.statusText(), intake::PhotoStepper::stoppedText());
         QCOMPARE(window.form.photoId(), stalledId);
-        QCOMPARE(window.form.runMode().photoState(), app::CycleState::Idle);
+        QCOMPARE(window.form.runMode().photoState(), frame::CycleState::Idle);
         QTest::qWait(200);
         QCOMPARE(host.requestedPaths().size(), 1);
         QVERIFY(!window.form.conversionRunning());

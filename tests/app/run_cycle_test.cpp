@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The run mode in the window: which timers each step arms, how they repeat, and the
 // two cycles end to end against local hosts and the panel emulator.
-#include "app/run_mode/run_mode.h"
+#include "frame/run_mode.h"
 #include "app_test_support.h"
 #include "local_hosts.h"
 
@@ -131,7 +131,7 @@ private slots:
         QCOMPARE(window.form.photoId(), qint64(7));
         for (const char *name : {"TimerRun2", "TimerRun", "TimUpdateRun"})
             QVERIFY(!timer(window.form, name)->isActive());
-        QCOMPARE(window.form.runMode().photoState(), app::CycleState::Idle);
+        QCOMPARE(window.form.runMode().photoState(), frame::CycleState::Idle);
     }
 
     void stockCycleRepeatsOncePerTickAndStopsWhenAStepFails()
@@ -160,7 +160,7 @@ private slots:
                               "/photos/504/pexels-photo-504.jpeg"}));
         QCOMPARE(window.form.photoId(), qint64(504));
         QVERIFY(!TimerRun2->isActive());
-        QCOMPARE(window.form.runMode().photoState(), app::CycleState::Idle);
+        QCOMPARE(window.form.runMode().photoState(), frame::CycleState::Idle);
     }
 
     void stockPhotoStepReachesThePanel()

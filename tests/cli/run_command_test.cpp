@@ -2,9 +2,12 @@
 // palimar-cli run's schedule, folder, panel and configuration options as a user
 // mistypes them, and palimar-cli status over the file run leaves.
 #include "frame/panel_status.h"
+#include "support/core_application.h"
+#include "support/panel_emulator_process.h"
 
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
@@ -143,6 +146,45 @@ TEST_F(FrameCommands, StatusNamesADamagedFile)
     EXPECT_EQ(ended.exitCode, 1);
     EXPECT_TRUE(ended.standardError.contains(QLatin1String("palimar-frame-status.json' is damaged")))
         << ended.standardError.toStdString();
+}
+
+// Each panel of the configuration file converts with its own colour options; --colour
+// given on the command line applies to all of them.
+TEST_F(FrameCommands, ConfiguredPanelColoursReachEachPanelAndFlagsOverrideThem)
+{
+    testsupport::PanelEmulatorProcess hall;
+    testsupport::PanelEmulatorProcess study;
+    ASSERT_FALSE(hall.base().isEmpty());
+    ASSERT_FALSE(study.base().isEmpty());
+    QImage picture(160, 120, QImage::Format_RGB32);
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            picture.setPixel(x, y, qRgb(x * 255 / 159, y * 255 / 119, 128));
+    ASSERT_TRUE(picture.save(path(QStringLiteral("pictures/ramp.png"))));
+    write(QStringLiteral("frame.conf"), QStringLiteral("[source]\nkind = folder\nfolder = pictures\n"
+                                                       "[panel hall]\nhost = %1\ncolour = panel\ntone = off\n"
+                                                       "[panel study]\nhost = %2\n")
+                                            .arg(hall.base(), study.base())
+                                            .toUtf8());
+
+    const Ended own = run({QStringLiteral("run"), QStringLiteral("--config"), QStringLiteral("frame.conf"),
+                           QStringLiteral("--cycles"), QStringLiteral("1")});
+    ASSERT_EQ(own.exitCode, 0) << own.standardError.toStdString();
+    EXPECT_TRUE(own.standardError.contains(
+        QStringLiteral("'hall' at %1 (panel colours, measured inks, tone off), 'study' at %2,")
+            .arg(hall.base(), study.base())))
+        << own.standardError.toStdString();
+    EXPECT_FALSE(own.standardError.contains(QLatin1String("not applied"))) << own.standardError.toStdString();
+    const QByteArray studyFrame = study.get(QStringLiteral("/frame.png"));
+    ASSERT_FALSE(studyFrame.isEmpty());
+    EXPECT_NE(hall.get(QStringLiteral("/frame.png")), studyFrame);
+
+    const Ended exact = run({QStringLiteral("run"), QStringLiteral("--config"), QStringLiteral("frame.conf"),
+                             QStringLiteral("--cycles"), QStringLiteral("1"), QStringLiteral("--colour"),
+                             QStringLiteral("exact")});
+    ASSERT_EQ(exact.exitCode, 0) << exact.standardError.toStdString();
+    EXPECT_EQ(hall.get(QStringLiteral("/frame.png")), studyFrame);
+    EXPECT_EQ(study.get(QStringLiteral("/frame.png")), studyFrame);
 }
 
 } // namespace

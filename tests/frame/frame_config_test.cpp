@@ -3,6 +3,8 @@
 #include "qt_printers.h"
 
 #include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -70,6 +72,27 @@ TEST(FrameConfig, PhotoSourceTakesACheckedPhotoHost)
                         "[panel hall]\nhost = http://h\n");
     ASSERT_TRUE(config.ok()) << config.error().message;
     EXPECT_EQ(config->photoBase, "http://127.0.0.1:8081");
+}
+
+// A palette file is taken from the configuration file's folder, as the picture folder
+// is, so the frame finds it whatever folder it is started in.
+TEST(FrameConfig, PanelColoursAreCheckedAndAPaletteFileFound)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    QFile palette(folder.filePath(QStringLiteral("inks.json")));
+    ASSERT_TRUE(palette.open(QIODevice::WriteOnly));
+    palette.write(R"({"black": "#1F1A30", "white": "#9CA4A4", "yellow": "#A9A400", "red": "#6B1B18",
+                      "blue": "#10467D", "green": "#245438"})");
+    palette.close();
+    auto config = frame::parseFrameConfig("[panel hall]\nhost = http://h\ncolour = panel\npalette = inks.json\n"
+                                          "tone = percentiles\n[panel study]\nhost = http://s\npalette = nominal\n",
+                                          folder.filePath(QStringLiteral("frame.conf")));
+    ASSERT_TRUE(config.ok()) << config.error().message;
+    EXPECT_EQ(config->panels[0].colour, "panel");
+    EXPECT_EQ(config->panels[0].palette, palette.fileName());
+    EXPECT_EQ(config->panels[0].tone, "percentiles");
+    EXPECT_EQ(config->panels[1].palette, "nominal");
 }
 
 struct ErrorCase {
@@ -146,6 +169,14 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"BadPhotoBase", "[source]\nphoto-base = http://p/photos\n",
                   "/etc/palimar/frame.conf:2: key 'photo-base': photo host 'http://p/photos' is not usable: "
                   "give the scheme, host and port only"},
+        ErrorCase{"BadColour", "[panel hall]\nhost = http://h\ncolour = vivid\n",
+                  "/etc/palimar/frame.conf:3: key 'colour': 'vivid' is not a colour mode: use exact or panel"},
+        ErrorCase{"BadTone", "[panel hall]\nhost = http://h\ntone = high\n",
+                  "/etc/palimar/frame.conf:3: key 'tone': 'high' is not a tone mapping: use auto, percentiles "
+                  "or off"},
+        ErrorCase{"MissingPaletteFile", "[panel hall]\nhost = http://h\npalette = inks/nowhere.json\n",
+                  "/etc/palimar/frame.conf:3: key 'palette': cannot read the palette file "
+                  "/etc/palimar/inks/nowhere.json: No such file or directory"},
         ErrorCase{"BadSize", "[download]\nmax-size = lots\n",
                   "/etc/palimar/frame.conf:2: key 'max-size': 'lots' is not a size: write bytes, or a number "
                   "with K, M or G, e.g. 64M"}),

@@ -1,13 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "convert_request.h"
 
-#include "conversion/palette_file.h"
+#include "frame/colour_words.h"
+#include "frame/frame_config.h"
 
 #include <QCommandLineParser>
-#include <QFile>
 #include <QStringList>
 
 #include <cctype>
+#include <optional>
 #include <utility>
 
 namespace cli {
@@ -125,30 +126,39 @@ QList<QCommandLineOption> panelColourOptions()
     };
 }
 
-conversion::Result<conversion::PanelColour> readPanelColour(const QCommandLineParser &parser)
+conversion::Result<conversion::PanelColour> readPanelColour(const QCommandLineParser &parser,
+                                                            const frame::PanelSettings *panel)
 {
+    // The option when given, else the panel's key; a panel's keys were checked as its
+    // file was read.
+    const auto chosen = [&](const QString &option, const QString &key) -> std::optional<QString> {
+        if (parser.isSet(option))
+            return parser.value(option);
+        if (panel && !key.isEmpty())
+            return key;
+        return std::nullopt;
+    };
     conversion::PanelColour colour;
-    const QString mode = parser.value(kColour);
-    if (mode == QLatin1String("panel"))
-        colour.mode = conversion::ColourMode::Panel;
-    else if (parser.isSet(kColour) && mode != QLatin1String("exact"))
-        return optionError(kColour, mode, QStringLiteral("exact or panel"));
-    if (parser.isSet(kPalette)) {
-        const QString name = parser.value(kPalette);
-        if (name.isEmpty())
-            return optionError(kPalette, name, QStringLiteral("nominal, measured or a palette file"));
-        conversion::Result<colour::InkPalette> palette = conversion::paletteByName(QFile::encodeName(name).toStdString());
+    if (const auto mode = chosen(kColour, panel ? panel->colour : QString())) {
+        const auto named = frame::colourModeNamed(*mode);
+        if (!named)
+            return optionError(kColour, *mode, QLatin1String(frame::kColourModeWords));
+        colour.mode = *named;
+    }
+    if (const auto name = chosen(kPalette, panel ? panel->palette : QString())) {
+        if (name->isEmpty())
+            return optionError(kPalette, *name, QLatin1String(frame::kPaletteWords));
+        conversion::Result<colour::InkPalette> palette = frame::paletteNamed(*name);
         if (!palette)
             return palette.error();
         colour.palette = std::move(*palette);
     }
-    const QString tone = parser.value(kTone);
-    if (tone == QLatin1String("off"))
-        colour.tone.automatic = false;
-    else if (tone == QLatin1String("percentiles"))
-        colour.tone.method = colour::ToneMethod::Percentiles;
-    else if (parser.isSet(kTone) && tone != QLatin1String("auto"))
-        return optionError(kTone, tone, QStringLiteral("auto, percentiles or off"));
+    if (const auto tone = chosen(kTone, panel ? panel->tone : QString())) {
+        const auto named = frame::toneNamed(*tone);
+        if (!named)
+            return optionError(kTone, *tone, QLatin1String(frame::kToneWords));
+        colour.tone = *named;
+    }
     return colour;
 }
 

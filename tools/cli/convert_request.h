@@ -15,6 +15,10 @@
 
 class QCommandLineParser;
 
+namespace frame {
+struct PanelSettings;
+} // namespace frame
+
 namespace cli {
 
 // Everything `palimar-cli convert` was asked to do, read from its command line.
@@ -48,7 +52,10 @@ void addConvertOptions(QCommandLineParser &parser);
 
 // The panel colour options --colour, --palette and --tone, which convert and run share.
 [[nodiscard]] QList<QCommandLineOption> panelColourOptions();
-[[nodiscard]] conversion::Result<conversion::PanelColour> readPanelColour(const QCommandLineParser &parser);
+// Each of them as given, else as `panel` (a section of the frame's configuration file)
+// says, else the default.
+[[nodiscard]] conversion::Result<conversion::PanelColour> readPanelColour(const QCommandLineParser &parser,
+                                                                          const frame::PanelSettings *panel = nullptr);
 
 // "#RRGGBB" -> the colour.
 [[nodiscard]] conversion::Result<colour::Rgb> parseBackground(const QString &text);

@@ -4,12 +4,12 @@
 #include "command_application.h"
 #include "commands.h"
 #include "convert_request.h"
-#include "photo_frame.h"
 #include "stop_signals.h"
 #include "stored_counter.h"
 
 #include "device/controller_address.h"
 #include "frame/frame_config.h"
+#include "frame/photo_frame.h"
 #include "frame/schedule.h"
 #include "frame/stored_settings.h"
 #include "intake/photo_source.h"
@@ -28,6 +28,11 @@
 namespace cli {
 
 namespace {
+
+using frame::FrameOptions;
+using frame::logLine;
+using frame::PanelAddress;
+using frame::PhotoFrame;
 
 constexpr qint64 kMebibyte = 1024 * 1024;
 
@@ -141,23 +146,29 @@ QString panelName(const QString &host)
     return name.startsWith(QLatin1String("//")) ? name.mid(2) : name;
 }
 
-// --host as often as it is given, else the configuration file's panels.
+// --host as often as it is given, else the configuration file's panels. Each
+// configured panel has its own colour options; --colour, --palette and --tone, when
+// given, apply to every panel.
 conversion::Result<std::vector<PanelAddress>> readPanels(const QCommandLineParser &parser,
                                                          const std::optional<frame::FrameConfig> &config)
 {
     std::vector<PanelAddress> panels;
     if (!parser.isSet(kHost) && config) {
         for (const frame::PanelSettings &panel : config->panels) {
-            if (!panel.colour.isEmpty() || !panel.palette.isEmpty() || !panel.tone.isEmpty())
-                logLine(QStringLiteral("%1:%2: panel '%3': colour, palette and tone are not applied yet, "
-                                       "the frame is converted as for the other panels")
-                            .arg(parser.value(kConfig))
-                            .arg(panel.line)
-                            .arg(panel.name));
-            panels.push_back({panel.name, panel.host});
+            auto colour = readPanelColour(parser, &panel);
+            if (!colour)
+                return conversion::Error{QStringLiteral("%1:%2: panel '%3': %4")
+                                             .arg(parser.value(kConfig))
+                                             .arg(panel.line)
+                                             .arg(panel.name, QString::fromStdString(colour.error().message))
+                                             .toStdString()};
+            panels.push_back({panel.name, panel.host, std::move(*colour)});
         }
         return panels;
     }
+    auto colour = readPanelColour(parser);
+    if (!colour)
+        return colour.error();
     for (const QString &text : parser.values(kHost)) {
         if (text.trimmed().isEmpty())
             continue;
@@ -167,7 +178,7 @@ conversion::Result<std::vector<PanelAddress>> readPanels(const QCommandLineParse
         const QString name = panelName(host->trimmed());
         if (std::any_of(panels.begin(), panels.end(), [&](const PanelAddress &panel) { return panel.name == name; }))
             return conversion::Error{"--host: " + name.toStdString() + " is given twice"};
-        panels.push_back({name, *host});
+        panels.push_back({name, *host, *colour});
     }
     if (panels.empty())
         return conversion::Error{"--host is required: the panel controller's base address"};
@@ -294,12 +305,9 @@ conversion::Result<FrameOptions> readFrameOptions(const QCommandLineParser &pars
     if (!reductions)
         return reductions.error();
     options.reductions = *reductions;
-    auto colour = readPanelColour(parser);
-    if (!colour)
-        return colour.error();
-    options.colour = std::move(*colour);
     options.showWithoutWhite = !parser.isSet(kWithWhite);
     options.applyExifOrientation = !parser.isSet(kNoExifOrientation);
+    options.stopFlag = &stopSignalFlag();
     return options;
 }
 
@@ -321,11 +329,23 @@ QString describeSchedule(const frame::ScheduleRules &rules)
     return parts.join(QStringLiteral(", "));
 }
 
+QString describeColour(const conversion::PanelColour &settings)
+{
+    if (settings.mode == conversion::ColourMode::Exact)
+        return {};
+    return QStringLiteral(" (panel colours, %1 inks, tone %2)")
+        .arg(QString::fromStdString(settings.palette.name),
+             !settings.tone.automatic                                  ? QStringLiteral("off")
+             : settings.tone.method == colour::ToneMethod::Percentiles ? QStringLiteral("percentiles")
+                                                                       : QStringLiteral("auto"));
+}
+
 QString describeRun(const FrameOptions &options)
 {
     QStringList panels;
     for (const PanelAddress &panel : options.panels)
-        panels << QStringLiteral("'%1' at %2").arg(panel.name, panel.host.trimmed());
+        panels << QStringLiteral("'%1' at %2").arg(panel.name, panel.host.trimmed())
+                      + describeColour(panel.colour);
     const QString source = options.folder.isEmpty()
         ? QStringLiteral("photo %1 from %2").arg(options.photoId).arg(options.photoBase)
         : QStringLiteral("folder %1 in %2 order").arg(options.folder, frame::toString(options.order));

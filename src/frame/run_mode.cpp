@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "run_mode.h"
+#include "frame/run_mode.h"
 
 #include <algorithm>
 
-namespace app {
+namespace frame {
 
 namespace {
 
@@ -142,4 +142,4 @@ bool RunMode::waiting(Due due) const
     return std::find(m_waiting.begin(), m_waiting.end(), due) != m_waiting.end();
 }
 
-} // namespace app
+} // namespace frame

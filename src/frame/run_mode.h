@@ -7,7 +7,7 @@
 #include <chrono>
 #include <deque>
 
-namespace app {
+namespace frame {
 
 // The run mode's timer intervals; tests shorten them.
 struct RunIntervals {
@@ -103,4 +103,4 @@ private:
     std::deque<Due> m_waiting;
 };
 
-} // namespace app
+} // namespace frame

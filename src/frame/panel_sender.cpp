@@ -1,12 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "panel_sender.h"
+#include "frame/panel_sender.h"
 
-#include "photo_frame.h"
-#include "stop_signals.h"
+#include "frame/photo_frame.h"
 
 #include <utility>
 
-namespace cli {
+namespace frame {
 
 namespace {
 
@@ -19,9 +18,10 @@ QString describe(const device::RequestResult &result)
 } // namespace
 
 PanelSender::PanelSender(QString name, QString host, const conversion::FrameBuffer &frame, bool showWithoutWhite,
-                         std::chrono::milliseconds longestRetry, frame::Clock clock, QObject *parent)
+                         std::chrono::milliseconds longestRetry, Clock clock,
+                         const std::atomic<bool> *stopFlag, QObject *parent)
     : QObject(parent), m_name(std::move(name)), m_host(std::move(host)), m_frame(frame),
-      m_showWithoutWhite(showWithoutWhite), m_link(*this), m_backoff(longestRetry, std::move(clock))
+      m_showWithoutWhite(showWithoutWhite), m_stopFlag(stopFlag), m_link(*this), m_backoff(longestRetry, std::move(clock))
 {
     m_retry.setSingleShot(true);
     connect(&m_retry, &QTimer::timeout, this, &PanelSender::retryDue);
@@ -66,7 +66,7 @@ void PanelSender::stop()
 
 bool PanelSender::stopRequested() const
 {
-    return m_stopping || stopSignalFlag().load();
+    return m_stopping || (m_stopFlag && m_stopFlag->load());
 }
 
 void PanelSender::noteFailure(const QString &error)
@@ -86,9 +86,9 @@ void PanelSender::handleChainFinished()
         m_backoff.succeeded();
     } else {
         m_retry.start(m_backoff.failed());
-        logLine(frame::retryLine(m_name, m_link.baseAddress(), m_error, m_backoff));
+        logLine(retryLine(m_name, m_link.baseAddress(), m_error, m_backoff));
     }
     emit finished(m_error);
 }
 
-} // namespace cli
+} // namespace frame

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "app/run_mode/run_mode.h"
+#include "frame/run_mode.h"
 #include "support/core_application.h"
 
 #include <QSignalSpy>
@@ -11,12 +11,12 @@
 
 namespace {
 
-using app::CycleState;
-using app::RunMode;
+using frame::CycleState;
+using frame::RunMode;
 using namespace std::chrono_literals;
 
 // Short intervals keep the ordering of the real ones: snapshot < photo < street.
-const app::RunIntervals kShort{120ms, 400ms, 40ms};
+const frame::RunIntervals kShort{120ms, 400ms, 40ms};
 
 class RunModeTest : public testing::Test {
 protected:

@@ -10,11 +10,12 @@
 #include <QString>
 #include <QTimer>
 
+#include <atomic>
 #include <chrono>
 
-namespace cli {
+namespace frame {
 
-// One panel of `palimar-cli run`: its own controller link, so a panel that does not
+// One panel of the frame: its own controller link, so a panel that does not
 // answer never holds up the others. A send runs the whole chain (erase, upload, show)
 // of the frame it is handed; any step that fails makes the send a failure, and the
 // panel is tried again after a back-off wait (retryDue()), never longer than the
@@ -23,7 +24,8 @@ class PanelSender : public QObject, private device::DeviceHost {
     Q_OBJECT
 public:
     PanelSender(QString name, QString host, const conversion::FrameBuffer &frame, bool showWithoutWhite,
-                std::chrono::milliseconds longestRetry, frame::Clock clock, QObject *parent = nullptr);
+                std::chrono::milliseconds longestRetry, Clock clock, const std::atomic<bool> *stopFlag,
+                QObject *parent = nullptr);
 
     const QString &name() const { return m_name; }
     const QString &host() const { return m_host; }
@@ -57,12 +59,13 @@ private:
     QString m_host;
     const conversion::FrameBuffer &m_frame;
     bool m_showWithoutWhite;
+    const std::atomic<bool> *m_stopFlag; // see FrameOptions::stopFlag
     device::DeviceLink m_link;
-    frame::Backoff m_backoff;
+    Backoff m_backoff;
     QTimer m_retry;
     QString m_error; // the first failure of the send under way
     bool m_sending = false;
     bool m_stopping = false;
 };
 
-} // namespace cli
+} // namespace frame

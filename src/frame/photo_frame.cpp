@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "photo_frame.h"
+#include "frame/photo_frame.h"
 
-#include "panel_sender.h"
+#include "frame/panel_sender.h"
 
 #include "colour/threshold_dither.h"
 #include "frame/schedule_text.h"
@@ -12,9 +12,10 @@
 #include <QTime>
 
 #include <algorithm>
+#include <tuple>
 #include <cstdio>
 
-namespace cli {
+namespace frame {
 
 namespace {
 
@@ -25,11 +26,43 @@ constexpr int kFolderTries = 8;
 // The longest back-off wait when only times of day are set.
 constexpr std::chrono::milliseconds kLongestRetryByClock{3'600'000};
 
-std::chrono::milliseconds longestRetry(const frame::ScheduleRules &rules)
+std::chrono::milliseconds longestRetry(const ScheduleRules &rules)
 {
     if (rules.every)
         return *rules.every;
-    return rules.at.empty() ? std::chrono::milliseconds(frame::kDefaultInterval) : kLongestRetryByClock;
+    return rules.at.empty() ? std::chrono::milliseconds(kDefaultInterval) : kLongestRetryByClock;
+}
+
+bool sameInks(const colour::InkPalette &a, const colour::InkPalette &b)
+{
+    return a.name == b.name && std::equal(a.inks.begin(), a.inks.end(), b.inks.begin(), [](const auto &x, const auto &y) {
+        return x.red == y.red && x.green == y.green && x.blue == y.blue;
+    });
+}
+
+bool sameTone(const colour::ToneSettings &a, const colour::ToneSettings &b)
+{
+    const auto fields = [](const colour::ToneSettings &tone) {
+        return std::tie(tone.automatic, tone.method, tone.balance, tone.strength, tone.knee, tone.saturation,
+                        tone.darkPercentile, tone.lightPercentile);
+    };
+    return fields(a) == fields(b);
+}
+
+// Whether two panels' colour options make the same frame of a picture: the exact mode
+// does not look at the inks or the tone mapping.
+bool sameFrame(const conversion::PanelColour &a, const conversion::PanelColour &b)
+{
+    if (a.mode != b.mode)
+        return false;
+    return a.mode == conversion::ColourMode::Exact
+        || (a.distance == b.distance && sameInks(a.palette, b.palette) && sameTone(a.tone, b.tone));
+}
+
+QString panelList(const QStringList &panels)
+{
+    return QStringLiteral("panel%1 '%2'")
+        .arg(panels.size() > 1 ? QStringLiteral("s") : QString(), panels.join(QStringLiteral("', '")));
 }
 
 } // namespace
@@ -41,7 +74,7 @@ void logLine(const QString &text)
     std::fflush(stderr);
 }
 
-PhotoFrame::PhotoFrame(const FrameOptions &options, frame::Schedule schedule, QObject *parent)
+PhotoFrame::PhotoFrame(const FrameOptions &options, Schedule schedule, QObject *parent)
     : QObject(parent), m_options(options), m_schedule(std::move(schedule)), m_counter(options.photoId)
 {
     m_stepper.setPhotoBase(options.photoBase);
@@ -62,12 +95,16 @@ PhotoFrame::PhotoFrame(const FrameOptions &options, frame::Schedule schedule, QO
         m_folder.emplace(options.folder, options.order, options.historyPath);
 
     for (const PanelAddress &address : options.panels) {
-        auto panel = std::make_unique<PanelSender>(address.name, address.host, m_data, options.showWithoutWhite,
-                                                   longestRetry(options.schedule), options.clock);
+        Variant &variant = variantFor(address.colour);
+        variant.panels << address.name;
+        auto panel = std::make_unique<PanelSender>(address.name, address.host, variant.data, options.showWithoutWhite,
+                                                   longestRetry(options.schedule), options.clock,
+                                                   options.stopFlag);
         PanelSender *sender = panel.get();
         connect(sender, &PanelSender::finished, this,
                 [this, sender](const QString &error) { handleSendFinished(*sender, error); });
         connect(sender, &PanelSender::retryDue, this, [this, sender] { handleRetryDue(*sender); });
+        m_variantOf.insert(sender, &variant);
         m_panels.push_back(std::move(panel));
     }
 
@@ -76,6 +113,17 @@ PhotoFrame::PhotoFrame(const FrameOptions &options, frame::Schedule schedule, QO
 }
 
 PhotoFrame::~PhotoFrame() = default;
+
+PhotoFrame::Variant &PhotoFrame::variantFor(const conversion::PanelColour &colour)
+{
+    for (const auto &variant : m_variants) {
+        if (sameFrame(variant->colour, colour))
+            return *variant;
+    }
+    m_variants.push_back(std::make_unique<Variant>());
+    m_variants.back()->colour = colour;
+    return *m_variants.back();
+}
 
 void PhotoFrame::start()
 {
@@ -107,7 +155,7 @@ void PhotoFrame::armTimer(const QDateTime &due)
     if (wait >= 1000)
         logLine(QStringLiteral("next picture at %1 (in %2)")
                     .arg(due.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
-                         frame::formatInterval(std::chrono::milliseconds(wait))));
+                         formatInterval(std::chrono::milliseconds(wait))));
     m_due.start(std::chrono::milliseconds(wait));
 }
 
@@ -141,7 +189,7 @@ void PhotoFrame::takeFolderPicture()
         const QString name = QDir(m_folder->folder()).relativeFilePath(*path);
         logLine(QStringLiteral("picture %1: converting").arg(name));
         const conversion::Status converted = convert(*path);
-        if (stopSignalFlag().load()) {
+        if (stopFlagSet()) {
             stop();
             return;
         }
@@ -160,7 +208,7 @@ void PhotoFrame::handlePhotoFound(const intake::PhotoFound &found)
 {
     logLine(QStringLiteral("photo %1: saved to %2, converting").arg(found.id).arg(found.path));
     conversion::Status converted = convert(found.path);
-    if (stopSignalFlag().load()) {
+    if (stopFlagSet()) {
         stop();
         return;
     }
@@ -187,7 +235,8 @@ void PhotoFrame::handleSteppingFailed(const QString &statusText)
 void PhotoFrame::sendFrame(const QString &picture)
 {
     m_picture = picture;
-    m_digest = frame::frameDigest(m_data);
+    for (const auto &variant : m_variants)
+        variant->digest = frameDigest(variant->data);
     m_nextDue = m_schedule.nextAfter(m_options.clock());
     for (const auto &panel : m_panels)
         m_awaited.insert(panel.get());
@@ -197,7 +246,7 @@ void PhotoFrame::sendFrame(const QString &picture)
 
 void PhotoFrame::sendTo(PanelSender &panel)
 {
-    if (m_sentFrames.alreadyShows(panel.name(), m_digest)) {
+    if (m_sentFrames.alreadyShows(panel.name(), m_variantOf.value(&panel)->digest)) {
         logLine(QStringLiteral("panel '%1' already shows %2, not sent again").arg(panel.name(), m_picture));
         // Queued, so that a cycle's sends all start before any of them counts as done.
         QMetaObject::invokeMethod(this, [this, sender = &panel] {
@@ -213,7 +262,7 @@ void PhotoFrame::sendTo(PanelSender &panel)
 // their end.
 void PhotoFrame::handleRetryDue(PanelSender &panel)
 {
-    if (m_ended || m_digest.isEmpty() || panel.busy() || m_awaited.contains(&panel))
+    if (m_ended || m_picture.isEmpty() || panel.busy() || m_awaited.contains(&panel))
         return;
     const QDateTime now = m_options.clock();
     const QDateTime quietEnds = m_schedule.first(now);
@@ -232,8 +281,9 @@ void PhotoFrame::handleSendFinished(PanelSender &panel, const QString &error)
         return;
     const QDateTime now = m_options.clock();
     if (error.isEmpty()) {
-        m_sentFrames.remember(panel.name(), m_digest);
-        m_status.recordSent(panel.name(), panel.host(), m_picture, m_digest, now);
+        const QByteArray &digest = m_variantOf.value(&panel)->digest;
+        m_sentFrames.remember(panel.name(), digest);
+        m_status.recordSent(panel.name(), panel.host(), m_picture, digest, now);
     } else {
         // A send that failed part-way may have erased the panel.
         m_sentFrames.forget(panel.name());
@@ -251,6 +301,9 @@ void PhotoFrame::handleCycleDone()
     if (m_ended)
         return;
     ++m_delivered;
+    emit pictureDelivered(m_delivered);
+    if (m_ended)
+        return;
     if (m_options.cycles > 0 && m_delivered >= m_options.cycles) {
         logLine(QStringLiteral("%1 pictures delivered").arg(m_delivered));
         end(0);
@@ -264,13 +317,13 @@ void PhotoFrame::restoreStatus()
 {
     if (m_options.statusPath.isEmpty() || !QFileInfo::exists(m_options.statusPath))
         return;
-    conversion::Result<frame::StatusBook> earlier = frame::StatusBook::load(m_options.statusPath);
+    conversion::Result<StatusBook> earlier = StatusBook::load(m_options.statusPath);
     if (!earlier) {
         logLine(QString::fromStdString(earlier.error().message) + QStringLiteral(", starting afresh"));
         return;
     }
     for (const auto &panel : m_panels) {
-        const frame::PanelStatus *status = earlier->find(panel->name());
+        const PanelStatus *status = earlier->find(panel->name());
         if (!status || status->host != panel->host())
             continue;
         if (status->failedAt.isValid())
@@ -293,21 +346,28 @@ bool PhotoFrame::anyPanelBusy() const
     return std::any_of(m_panels.begin(), m_panels.end(), [](const auto &panel) { return panel->busy(); });
 }
 
-// As the window's `imPaint`: the picture fitted onto the canvas, reduced, turned
-// upright and packed into the frame.
+// As the window's `imPaint`: the picture fitted onto the canvas once, then for each
+// panels' colour options reduced, turned upright and packed into their frame.
 conversion::Status PhotoFrame::convert(const QString &path)
 {
     intake::LoadControl control;
-    control.stop = &stopSignalFlag();
+    control.stop = m_options.stopFlag;
     control.applyExifOrientation = m_options.applyExifOrientation;
     conversion::Result<colour::Image> canvas = intake::LoadPanelPicture(path, m_options.crop, kBackground, control);
     if (!canvas)
         return canvas.error();
-    const conversion::ConversionOptions options{m_options.reductions, false, false, m_options.colour};
-    const conversion::ConversionResult result = conversion::convertCanvas(
-        std::move(*canvas), conversion::Entry::Named, options, m_data, *this, colour::ThresholdRandom::process());
-    if (result.stopped)
-        return conversion::Error{"stopped"};
+    for (const auto &variant : m_variants) {
+        if (m_variants.size() > 1)
+            logLine(QStringLiteral("converting for %1").arg(panelList(variant->panels)));
+        const bool last = variant == m_variants.back();
+        const conversion::ConversionOptions options{m_options.reductions, false, false, variant->colour};
+        const conversion::ConversionResult result =
+            conversion::convertCanvas(last ? std::move(*canvas) : colour::Image(*canvas), conversion::Entry::Named,
+                                      options, variant->data, *this, colour::ThresholdRandom::process());
+        if (result.stopped)
+            return conversion::Error{"stopped"};
+        emit frameConverted(variant->panels);
+    }
     return conversion::success();
 }
 
@@ -329,9 +389,14 @@ void PhotoFrame::end(int exitCode)
     emit finished(exitCode);
 }
 
+bool PhotoFrame::stopFlagSet() const
+{
+    return m_options.stopFlag && m_options.stopFlag->load();
+}
+
 void PhotoFrame::statusChanged(std::string_view text)
 {
     logLine(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
 }
 
-} // namespace cli
+} // namespace frame
