@@ -104,7 +104,7 @@ private slots:
 
     void shuffleShowsEachPictureOnceAcrossARestart()
     {
-        const QStringList pictures{"one.png", "two.png", "three.png"};
+        const QStringList pictures{"one.png", "two.png", "three.png", "four.png", "five.png"};
         const PictureFolder folder(pictures);
         QStringList names;
         {
@@ -113,7 +113,7 @@ private slots:
             child<QCheckBox>(window.form, "cxBar60s")->setChecked(false);
             ShownPictures shown(window.form);
             QVERIFY(window.form.folderOrder() == frame::FolderOrder::Shuffle);
-            for (int i = 1; i <= 2; ++i) {
+            for (int i = 1; i < pictures.size(); ++i) {
                 child<QAction>(window.form, "openFolder")->trigger();
                 QTRY_COMPARE_WITH_TIMEOUT(shown.names.size(), i, kCycleTimeoutMs);
                 QTRY_VERIFY_WITH_TIMEOUT(!window.form.runMode().busy(), kCycleTimeoutMs);
@@ -141,9 +141,12 @@ private slots:
         QCOMPARE(offered, folder.path());
         names += shown.names;
 
+        // The one picture the first run left is the one the second shows.
         QStringList sorted = names;
         sorted.sort();
-        QCOMPARE(sorted, (QStringList{"one.png", "three.png", "two.png"}));
+        QStringList expected = pictures;
+        expected.sort();
+        QCOMPARE(sorted, expected);
     }
 
     void orderIsKeptInTheSettings()
