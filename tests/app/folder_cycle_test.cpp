@@ -220,6 +220,34 @@ private slots:
         QVERIFY(window.messages.isEmpty());
     }
 
+    void timerRun2RepeatsTheCycleStartedLast()
+    {
+        LocalPhotoHost host;
+        QVERIFY(host.listening());
+        host.servePhoto(500);
+        const PictureFolder folder({"a.png", "b.png"});
+        QuietWindow window;
+        window.form.photoStepper().setMaxIds(2);
+        window.form.setPhotoId(500);
+        chooseFolder(window.form, folder.path());
+        ShownPictures shown(window.form);
+        QSignalSpy stockSteps(child<QAction>(window.form, "fotarin1"), &QAction::triggered);
+        QSignalSpy conversions(&window.form, &app::TForm2::conversionFinished);
+
+        child<QAction>(window.form, "openFolder")->trigger();
+        QTRY_COMPARE_WITH_TIMEOUT(window.form.runMode().photoState(), app::CycleState::Armed, kCycleTimeoutMs);
+        child<QAction>(window.form, "fotarin1")->trigger();
+        QTRY_COMPARE_WITH_TIMEOUT(conversions.count(), 2, kCycleTimeoutMs);
+        QTRY_COMPARE_WITH_TIMEOUT(window.form.runMode().photoState(), app::CycleState::Armed, kCycleTimeoutMs);
+
+        // The next tick steps the stock photos (501 and 502 are missing: the cycle ends).
+        timerRun2(window.form)->start(kShortTickMs);
+        QTRY_COMPARE_WITH_TIMEOUT(window.form.runMode().photoState(), app::CycleState::Idle, kCycleTimeoutMs);
+        QCOMPARE(stockSteps.count(), 2);
+        QCOMPARE(shown.names.size(), 2); // the folder's picture and the stock photo
+        QCOMPARE(window.form.photoId(), qint64(502));
+    }
+
     void aFolderPictureReachesThePanel()
     {
         PanelEmulatorProcess panel;
