@@ -245,6 +245,8 @@ void TForm2::LoadFromRegistry()
     // A long address shows its beginning, the scheme, not its end.
     edHost->setCursorPosition(0);
     imcnt = settings.imcnt;
+    m_folder = settings.folder;
+    setFolderOrder(settings.folderOrder);
     if (const QString hostProblem = Settings::defaultHostProblem(); !hostProblem.isEmpty())
         problems.prepend(hostProblem);
     if (!problems.isEmpty())
@@ -256,6 +258,8 @@ void TForm2::SaveToRegistry()
     Settings settings;
     settings.edHost = edHost->text();
     settings.imcnt = imcnt;
+    settings.folder = m_folder;
+    settings.folderOrder = m_folderOrder;
     settings.SaveToRegistry();
     emit settingsSaved();
 }

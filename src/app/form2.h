@@ -5,6 +5,7 @@
 #include "conversion/frame_buffer.h"
 #include "conversion/pipeline.h"
 #include "device/device_link.h"
+#include "frame/folder_source.h"
 #include "intake/photo_stepper.h"
 
 #include <QMainWindow>
@@ -18,6 +19,7 @@
 #include <optional>
 
 class QAction;
+class QActionGroup;
 class QCheckBox;
 class QLabel;
 class QLineEdit;
@@ -53,6 +55,9 @@ public:
     using FileChooser = std::function<QString(QWidget *parent)>;
     // The modal message box of manual mode and of failed conversions.
     using MessageBox = std::function<void(QWidget *parent, const QString &text)>;
+    // The folder dialog of "Открыть папку…", opened at `start`: returns the chosen
+    // folder, or an empty text when cancelled.
+    using FolderChooser = std::function<QString(QWidget *parent, const QString &start)>;
 
     // The status text when an entry is refused because a conversion is under way.
     static constexpr const char *kBusyStatus = QT_TRANSLATE_NOOP("app::TForm2", "Преобразование уже идёт");
@@ -66,6 +71,7 @@ public:
 
     void setFileChooser(FileChooser chooser) { m_chooseFile = std::move(chooser); }
     void setMessageBox(MessageBox messageBox) { m_messageBox = std::move(messageBox); }
+    void setFolderChooser(FolderChooser chooser) { m_chooseFolder = std::move(chooser); }
     // `CEFWindowParent1`, or nullptr once closing has freed it.
     BrowserHost *browserHost() const { return CEFWindowParent1; }
     // `Chromium1`'s browser, or nullptr while there is none.
@@ -101,6 +107,9 @@ public:
     // The stock-photo downloads and their retrying (time-out, bound on ids).
     intake::PhotoStepper &photoStepper() { return m_photos; }
     RunMode &runMode() { return *m_runMode; }
+    // The picture folder the run mode shows ("" before one is chosen) and its order.
+    const QString &pictureFolder() const { return m_folder; }
+    frame::FolderOrder folderOrder() const { return m_folderOrder; }
     qint64 photoId() const { return imcnt; }
     void setPhotoId(qint64 id) { imcnt = id; }
     void setLogText(const QString &text);
@@ -191,6 +200,14 @@ private:
     void handlePhotoFound(const intake::PhotoFound &found);
     void handleSteppingFailed(const QString &statusText);
     void handlePhotoConverted(conversion::Entry entry, bool succeeded);
+    void repeatPhotoCycle();
+    // The folder cycle (form2_folder.cpp).
+    void createFolderMenu();
+    void openFolderClick();
+    void setFolderOrder(frame::FolderOrder order);
+    void useFolder(const QString &folder);
+    void showFolderPicture();
+    void handleFolderPictureConverted(conversion::Entry entry, bool succeeded);
     void showFoundInPreview(const intake::PhotoFound &found);
     void updateRunModeBusy();
     // The centre shows the browser (web sources) or the panel view (conversions).
@@ -257,6 +274,16 @@ private:
     intake::PhotoStep m_photoCommand = intake::PhotoStep::Current;
     // The photo fotarin1Click is converting, while its conversion runs.
     std::optional<qint64> m_convertingPhoto;
+    // What TimerRun2 repeats: the cycle whose step ran last.
+    enum class PhotoCycle { StockPhotos, Folder };
+    PhotoCycle m_photoCycle = PhotoCycle::StockPhotos;
+    FolderChooser m_chooseFolder;
+    QString m_folder;
+    frame::FolderOrder m_folderOrder = frame::FolderOrder::Shuffle;
+    // Made when a folder is opened; its history lives beside the settings.
+    std::optional<frame::FolderSource> m_folderSource;
+    // The folder's picture being converted, relative to the folder, while it runs.
+    std::optional<QString> m_convertingFolderPicture;
 
     // Bar.
     QToolBar *dxBarManager1Bar1 = nullptr;
@@ -277,6 +304,8 @@ private:
     // Source menu and actions.
     QMenu *PopupMenu1 = nullptr;
     QAction *N4 = nullptr;
+    QAction *m_openFolder = nullptr;
+    QActionGroup *m_folderOrders = nullptr;
     QAction *fotarin1 = nullptr;
     QAction *N2 = nullptr;
     QAction *vistrel1 = nullptr;

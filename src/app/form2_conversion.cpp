@@ -213,7 +213,7 @@ void TForm2::handleConversionFinished()
 void TForm2::reportFailure(conversion::Entry entry, const QString &message)
 {
     cxLog->clear();
-    showOutcome(Outcome::Failed, message);
+    showOutcome(Outcome::Failed, m_convertingFolderPicture ? tr("Картинка пропущена: %1").arg(message) : message);
     if (entry != conversion::Entry::Named)
         m_messageBox(this, message);
 }

@@ -177,6 +177,7 @@ void TForm2::createMenu()
     connect(N4, &QAction::triggered, this, &TForm2::N4Click);
     for (QAction *item : {N4, Action1, Action2, Action3, Action4})
         item->setShortcutVisibleInContextMenu(true);
+    createFolderMenu();
     named(PopupMenu1->addSeparator(), "N3");
     fotarin1 = named(PopupMenu1->addAction(QLatin1String(intake::kPhotoSiteName)), "fotarin1");
     PopupMenu1->addAction(Action1);

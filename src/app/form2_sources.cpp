@@ -49,7 +49,7 @@ void TForm2::connectSources()
     // A tick clicks the menu item or button, so it runs the operator's own handler.
     m_runMode->setRepeat(cxBar60s->isChecked());
     connect(cxBar60s, &QCheckBox::toggled, m_runMode, &RunMode::setRepeat);
-    connect(m_runMode, &RunMode::photoStepDue, fotarin1, &QAction::trigger);
+    connect(m_runMode, &RunMode::photoStepDue, this, &TForm2::repeatPhotoCycle);
     connect(m_runMode, &RunMode::streetStepDue, vistrel1, &QAction::trigger);
     connect(m_runMode, &RunMode::snapshotDue, cxButton4, &QPushButton::click);
 
@@ -57,6 +57,15 @@ void TForm2::connectSources()
     // Connected after the device link's handlers, so the request has started by then.
     for (QAction *command : {dxBarClear, ButUpl, dxBarButShow})
         connect(command, &QAction::triggered, this, &TForm2::updateRunModeBusy);
+}
+
+// `TimerRun2` repeats the cycle of the last step: the stock photos or the folder.
+void TForm2::repeatPhotoCycle()
+{
+    if (m_photoCycle == PhotoCycle::Folder)
+        showFolderPicture();
+    else
+        fotarin1->trigger();
 }
 
 // A tick that falls due while the window converts, sends or downloads waits for it.
@@ -109,8 +118,10 @@ void TForm2::startPhotoCommand(intake::PhotoStep step)
     beginAction();
     showBrowserTab();
     m_photoCommand = step;
-    if (converts)
+    if (converts) {
+        m_photoCycle = PhotoCycle::StockPhotos;
         m_runMode->photoStepStarted();
+    }
     [[maybe_unused]] const bool started = m_photos.start(step, imcnt);
     Q_ASSERT(started); // refusePhotoCommand() saw it idle
     updateRunModeBusy();

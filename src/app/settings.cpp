@@ -26,6 +26,32 @@ QString wrongKindText(const char *name)
         .arg(QLatin1String(name));
 }
 
+// Sets the field of `key` from a stored value; false when the value is of the wrong kind.
+bool readInto(Settings &settings, Settings::Key key, const QVariant &stored)
+{
+    if (key == Settings::Key::PhotoId) {
+        const auto number = intake::readStoredPhotoId(stored);
+        if (number)
+            settings.imcnt = *number;
+        return number.has_value();
+    }
+    const auto text = readText(stored);
+    if (!text)
+        return false;
+    switch (key) {
+    case Settings::Key::Host: settings.edHost = *text; return true;
+    case Settings::Key::Folder: settings.folder = *text; return true;
+    case Settings::Key::FolderOrder: {
+        conversion::Result<frame::FolderOrder> order = frame::parseFolderOrder(*text);
+        if (order)
+            settings.folderOrder = *order;
+        return order.ok();
+    }
+    case Settings::Key::PhotoId: break;
+    }
+    return false;
+}
+
 } // namespace
 
 namespace {
@@ -73,6 +99,11 @@ conversion::Result<QUrl> Settings::streetViewAddress()
     return webAddressFrom(kStreetViewVariable, fromEnvironment);
 }
 
+QString Settings::folderHistoryPath()
+{
+    return frame::frameStatePath(QStringLiteral("palimar-window-history.json"));
+}
+
 QStringList Settings::LoadFromRegistry()
 {
     const QSettings store = frame::storedSettings();
@@ -80,18 +111,7 @@ QStringList Settings::LoadFromRegistry()
     for (const Definition &definition : kDefinitions) {
         if (!store.contains(QLatin1String(definition.name)))
             continue;
-        const QVariant stored = store.value(QLatin1String(definition.name));
-        bool read = false;
-        if (definition.kind == Kind::Text) {
-            if (const auto text = readText(stored)) {
-                edHost = *text;
-                read = true;
-            }
-        } else if (const auto number = intake::readStoredPhotoId(stored)) {
-            imcnt = *number;
-            read = true;
-        }
-        if (!read)
+        if (!readInto(*this, definition.key, store.value(QLatin1String(definition.name))))
             problems << wrongKindText(definition.name);
     }
     return problems;
@@ -102,10 +122,18 @@ void Settings::SaveToRegistry() const
     QSettings store = frame::storedSettings();
     for (const Definition &definition : kDefinitions) {
         const QString name = QLatin1String(definition.name);
-        if (definition.key == Key::Host)
-            store.setValue(name, edHost);
-        else
-            store.setValue(name, intake::storedPhotoId(imcnt));
+        switch (definition.key) {
+        case Key::Host: store.setValue(name, edHost); break;
+        case Key::PhotoId: store.setValue(name, intake::storedPhotoId(imcnt)); break;
+        case Key::Folder:
+            if (!folder.isEmpty())
+                store.setValue(name, folder);
+            break;
+        case Key::FolderOrder:
+            if (!folder.isEmpty())
+                store.setValue(name, frame::toString(folderOrder));
+            break;
+        }
     }
     store.sync();
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "conversion/result.h"
+#include "frame/folder_source.h"
 #include "frame/stored_settings.h"
 
 #include <QString>
@@ -12,11 +13,12 @@
 
 namespace app {
 
-// The two values that survive a restart, kept in the settings the window shares with
-// the unattended frame (frame/stored_settings.h). Nothing else is stored: every other
-// control starts from its design-time state.
+// The values that survive a restart, kept in the settings the window shares with the
+// unattended frame (frame/stored_settings.h): the address and the photo counter always,
+// the picture folder and its order once the operator has chosen a folder. Nothing else
+// is stored: every other control starts from its design-time state.
 struct Settings {
-    enum class Key { Host, PhotoId };
+    enum class Key { Host, PhotoId, Folder, FolderOrder };
     enum class Kind { Text, Dword };
 
     struct Definition {
@@ -25,9 +27,11 @@ struct Settings {
         Kind kind;
     };
     // The one table of what is stored; the defaults are the fields' initial values.
-    static constexpr std::array<Definition, 2> kDefinitions{{
+    static constexpr std::array<Definition, 4> kDefinitions{{
         {Key::Host, frame::kHostKey, Kind::Text},
         {Key::PhotoId, frame::kPhotoIdKey, Kind::Dword},
+        {Key::Folder, frame::kFolderKey, Kind::Text},
+        {Key::FolderOrder, frame::kFolderOrderKey, Kind::Text}, // "name", "date" or "shuffle"
     }};
 
     // The controller address the window starts with: PALIMAR_DEFAULT_HOST when it is
@@ -48,13 +52,19 @@ struct Settings {
 
     QString edHost = defaultHost(); // exactly as typed, blanks included
     qint64 imcnt = frame::kDefaultPhotoId; // 64-bit while running; stored as its low 32 bits
+    QString folder;                 // the picture folder of the run mode; empty: none chosen
+    frame::FolderOrder folderOrder = frame::FolderOrder::Shuffle;
+
+    // The file the folder's history is kept in, beside the settings file.
+    [[nodiscard]] static QString folderHistoryPath();
 
     // `LoadFromRegistry`: replaces the fields whose value is stored. A stored value
     // of the wrong kind leaves its field alone and adds one operator text to the
     // result; an empty result means all is well (also on a first start).
     [[nodiscard]] QStringList LoadFromRegistry();
-    // `SaveToRegistry`: writes both values (the counter's low 32 bits, as a signed
-    // 32-bit number, which reads back sign-extended).
+    // `SaveToRegistry`: writes the address and the counter (its low 32 bits, as a
+    // signed 32-bit number, which reads back sign-extended), and the folder and its
+    // order when a folder has been chosen.
     void SaveToRegistry() const;
 };
 

@@ -21,6 +21,11 @@ inline constexpr const char *kFactoryHost = "http://192.168.1.50";
 inline constexpr const char *kPhotoIdKey = "imcnt";
 inline constexpr qint64 kDefaultPhotoId = 20071011;
 
+// The window's picture folder and its order ("name", "date" or "shuffle"), stored once
+// the operator has chosen a folder.
+inline constexpr const char *kFolderKey = "folder";
+inline constexpr const char *kFolderOrderKey = "folderOrder";
+
 // The store itself ("~/.config/Vorlund/Settings.conf" on Linux).
 [[nodiscard]] QSettings storedSettings();
 

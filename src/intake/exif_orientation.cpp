@@ -12,7 +12,8 @@ namespace {
 
 constexpr std::uint16_t kOrientationTag = 0x0112;
 constexpr std::uint16_t kShortType = 3;
-constexpr qsizetype kExifHeaderLength = 6; // "Exif\0\0"
+constexpr qsizetype kExifHeaderLength = 6;
+constexpr QByteArrayView kExifHeader("Exif\0\0", kExifHeaderLength);
 constexpr qsizetype kTiffHeaderLength = 8;
 constexpr qsizetype kDirectoryEntryLength = 12;
 
@@ -76,16 +77,26 @@ std::optional<int> orientationIn(QByteArrayView tiff)
     return std::nullopt;
 }
 
+ExifOrientation orientationOfTiff(QByteArrayView tiff)
+{
+    const std::optional<int> value = orientationIn(tiff);
+    if (!value || *value < 1 || *value > 8)
+        return {};
+    return ExifOrientation{*value};
+}
+
 } // namespace
 
 ExifOrientation readExifOrientation(QByteArrayView app1)
 {
-    if (!app1.startsWith(QByteArrayView("Exif\0\0", kExifHeaderLength)))
+    if (!app1.startsWith(kExifHeader))
         return {};
-    const std::optional<int> value = orientationIn(app1.sliced(kExifHeaderLength));
-    if (!value || *value < 1 || *value > 8)
-        return {};
-    return ExifOrientation{*value};
+    return orientationOfTiff(app1.sliced(kExifHeaderLength));
+}
+
+ExifOrientation readTiffExifOrientation(QByteArrayView exif)
+{
+    return orientationOfTiff(exif.startsWith(kExifHeader) ? exif.sliced(kExifHeaderLength) : exif);
 }
 
 Placement storedPlacement(const Placement &shown, ExifOrientation orientation)

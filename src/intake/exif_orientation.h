@@ -26,6 +26,10 @@ struct ExifOrientation {
 // out of range or not Exif at all reads as 1: a damaged tag never stops a photo loading.
 [[nodiscard]] ExifOrientation readExifOrientation(QByteArrayView app1);
 
+// The same from Exif data as a PNG eXIf chunk or a WebP EXIF chunk holds it: the TIFF
+// header first (some writers put "Exif\0\0" before it, which is passed over).
+[[nodiscard]] ExifOrientation readTiffExifOrientation(QByteArrayView exif);
+
 // The placement in stored rows and columns that, once `orientation` is applied to its
 // canvas, gives `shown` exactly.
 [[nodiscard]] Placement storedPlacement(const Placement &shown, ExifOrientation orientation);

@@ -8,6 +8,7 @@
 #include "intake/png_stream_decoder.h"
 #include "intake/qt_picture_decoder.h"
 #include "intake/streaming_resampler.h"
+#include "intake/webp_exif.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -44,6 +45,13 @@ colour::Image backgroundCanvas(const Placement &placement, colour::Rgb backgroun
     return canvas;
 }
 
+colour::Image upright(colour::Image canvas, ExifOrientation orientation)
+{
+    if (orientation.value == 1)
+        return canvas;
+    return applyOrientation(canvas, orientation);
+}
+
 Error emptyPicture(int width, int height)
 {
     return Error{"Picture has no pixels (" + std::to_string(width) + " x " + std::to_string(height) + ")"};
@@ -71,13 +79,16 @@ private:
     Result<colour::Image> streamed(Decoder &decoder, Decode decode);
     template <typename Decoder>
     ExifOrientation orientationOf(const Decoder &decoder) const;
+    Placement storedFit(int storedWidth, int storedHeight, ExifOrientation orientation) const;
     Result<colour::Image> jpeg();
     Result<colour::Image> png();
     Result<colour::Image> heif();
-    Result<colour::Image> withQt(const char *format, const std::string &invalidText);
+    Result<colour::Image> webp();
+    Result<colour::Image> withQt(const char *format, const std::string &invalidText,
+                                 ExifOrientation orientation = {});
     Result<colour::Image> byContent();
     Result<colour::Image> svg();
-    Result<colour::Image> draw(const QImage &picture);
+    Result<colour::Image> draw(const QImage &picture, ExifOrientation orientation = {});
     bool stopRequested() const { return m_control.stop && m_control.stop->load(std::memory_order_relaxed); }
 
     QFile &m_file;
@@ -95,32 +106,37 @@ Result<colour::Image> PictureLoad::streamed(Decoder &decoder, Decode decode)
         return header.error();
     if (decoder.width() <= 0 || decoder.height() <= 0)
         return emptyPicture(decoder.width(), decoder.height());
-    // The picture is fitted as it will be shown, but resampled as it is stored; only
-    // the finished canvas is turned.
     const ExifOrientation orientation = orientationOf(decoder);
-    const bool turned = orientation.transposes();
-    const Placement shown = placeOnCanvas(turned ? decoder.height() : decoder.width(),
-                                          turned ? decoder.width() : decoder.height(), m_crop);
-    const Placement placement = storedPlacement(shown, orientation);
+    const Placement placement = storedFit(decoder.width(), decoder.height(), orientation);
     colour::Image canvas = backgroundCanvas(placement, m_background);
     StreamingResampler resampler(decoder.width(), decoder.height(), placement, canvas, Decoder::kBytesPerPixel);
     const conversion::Status decoded = decode(resampler);
     m_warnings = decoder.warnings();
     if (!decoded)
         return decoded.error();
-    if (orientation.value != 1)
-        return applyOrientation(canvas, orientation);
-    return canvas;
+    return upright(std::move(canvas), orientation);
 }
 
+// A HEIF file's turns (its irot and imir boxes) are libheif's to apply, and it does:
+// the Exif orientation a phone also writes there repeats them and is left alone.
 template <typename Decoder>
 ExifOrientation PictureLoad::orientationOf(const Decoder &decoder) const
 {
-    if constexpr (std::is_same_v<Decoder, JpegStreamDecoder>) {
+    if constexpr (std::is_same_v<Decoder, JpegStreamDecoder> || std::is_same_v<Decoder, PngStreamDecoder>) {
         if (m_control.applyExifOrientation)
             return decoder.exifOrientation();
     }
     return {};
+}
+
+// The picture is fitted as it will be shown, but resampled as it is stored; only the
+// finished canvas is turned (upright()).
+Placement PictureLoad::storedFit(int storedWidth, int storedHeight, ExifOrientation orientation) const
+{
+    const bool turned = orientation.transposes();
+    const Placement shown =
+        placeOnCanvas(turned ? storedHeight : storedWidth, turned ? storedWidth : storedHeight, m_crop);
+    return storedPlacement(shown, orientation);
 }
 
 Result<colour::Image> PictureLoad::jpeg()
@@ -142,13 +158,21 @@ Result<colour::Image> PictureLoad::png()
     return streamed(decoder, [&](StreamingResampler &resampler) { return decoder.decodeInto(resampler); });
 }
 
-Result<colour::Image> PictureLoad::withQt(const char *format, const std::string &invalidText)
+Result<colour::Image> PictureLoad::webp()
+{
+    const ExifOrientation orientation =
+        m_control.applyExifOrientation ? readWebpExifOrientation(m_file) : ExifOrientation{};
+    return withQt("webp", "WebP image is not valid", orientation);
+}
+
+Result<colour::Image> PictureLoad::withQt(const char *format, const std::string &invalidText,
+                                          ExifOrientation orientation)
 {
     Result<QtDecoded> decoded = decodeWithQt(m_file, m_file.size(), format, invalidText, m_control.stop);
     if (!decoded)
         return decoded.error();
     m_warnings = std::move(decoded->warnings);
-    return draw(decoded->image);
+    return draw(decoded->image, orientation);
 }
 
 Result<colour::Image> PictureLoad::svg()
@@ -161,12 +185,12 @@ Result<colour::Image> PictureLoad::svg()
 
 // Transparency is dropped by keeping each pixel's own colour and ignoring its alpha;
 // fully transparent pixels come out in whatever colour the file stores for them.
-Result<colour::Image> PictureLoad::draw(const QImage &picture)
+Result<colour::Image> PictureLoad::draw(const QImage &picture, ExifOrientation orientation)
 {
     if (picture.width() <= 0 || picture.height() <= 0)
         return emptyPicture(picture.width(), picture.height());
     const QImage::Format wanted = picture.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32;
-    const Placement placement = placeOnCanvas(picture.width(), picture.height(), m_crop);
+    const Placement placement = storedFit(picture.width(), picture.height(), orientation);
     colour::Image canvas = backgroundCanvas(placement, m_background);
     StreamingResampler resampler(picture.width(), picture.height(), placement, canvas);
     for (int y = resampler.firstNeededRow(); y < resampler.endNeededRow(); y += kRowsPerStrip) {
@@ -180,7 +204,7 @@ Result<colour::Image> PictureLoad::draw(const QImage &picture)
         for (int i = 0; i < rows; ++i)
             resampler.addRow(y + i, strip.constScanLine(y + i - stripTop));
     }
-    return canvas;
+    return upright(std::move(canvas), orientation);
 }
 
 Result<colour::Image> PictureLoad::byContent()
@@ -197,7 +221,7 @@ Result<colour::Image> PictureLoad::byContent()
     case ContentFormat::Tiff:
         return withQt("tiff", "TIFF image is not valid");
     case ContentFormat::WebP:
-        return withQt("webp", "WebP image is not valid");
+        return webp();
     case ContentFormat::Svg:
         return svg();
     case ContentFormat::Unrecognised:

@@ -45,9 +45,9 @@ struct LoadControl {
     // Decode a JPEG on a second thread while this one resamples its rows. The canvas
     // is the same byte for byte either way.
     bool overlapDecoding = true;
-    // Turn a JPEG photo upright as its Exif orientation tag says (a phone's portrait
-    // shot is stored sideways); the canvas is chosen by the upright size. Off, the
-    // rows are taken as stored.
+    // Turn a JPEG, PNG or WebP photo upright as its Exif orientation tag says (a
+    // phone's portrait shot is stored sideways); the canvas is chosen by the upright
+    // size. Off, the rows are taken as stored.
     bool applyExifOrientation = true;
 };
 
@@ -61,9 +61,11 @@ inline constexpr const char *kLoadStopped = "Picture loading stopped";
 // are refused. Reduction takes the area mean, enlargement is bilinear, scale 1 copies
 // pixels. Alpha is dropped: a transparent pixel keeps the colour stored for it and
 // never shows the background; SVG drawings are rendered onto white. The first frame or
-// page of a GIF or TIFF is taken. A JPEG's Exif orientation is applied
-// (LoadControl::applyExifOrientation; a missing or damaged Exif block reads as
-// upright), and so are a HEIF file's own turns; other orientation tags are not.
+// page of a GIF or TIFF is taken. The Exif orientation of a JPEG, a PNG (eXIf chunk
+// before the pixel data) or a WebP (EXIF chunk) is applied
+// (LoadControl::applyExifOrientation; missing or damaged Exif data reads as
+// upright), and so are a HEIF file's own turns, once; other orientation tags (a
+// TIFF's) are not.
 // Rendering an SVG drawing with text needs a QGuiApplication.
 //
 // A baseline JPEG or a plain PNG of any size is read and streamed a band of rows at a

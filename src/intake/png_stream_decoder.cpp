@@ -2,6 +2,7 @@
 #include "intake/png_stream_decoder.h"
 
 #include "intake/decode_limits.h"
+#include "intake/exif_orientation.h"
 #include "intake/panel_picture.h"
 #include "intake/streaming_resampler.h"
 
@@ -139,6 +140,17 @@ int PngStreamDecoder::width() const
 int PngStreamDecoder::height() const
 {
     return int(png_get_image_height(m_state->png, m_state->info));
+}
+
+ExifOrientation PngStreamDecoder::exifOrientation() const
+{
+#ifdef PNG_eXIf_SUPPORTED
+    png_uint_32 length = 0;
+    png_bytep exif = nullptr;
+    if (png_get_eXIf_1(m_state->png, m_state->info, &length, &exif) != 0 && exif)
+        return readTiffExifOrientation(QByteArrayView(exif, qsizetype(length)));
+#endif
+    return {};
 }
 
 const std::vector<std::string> &PngStreamDecoder::warnings() const

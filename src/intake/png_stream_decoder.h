@@ -14,6 +14,7 @@ class QIODevice;
 namespace intake {
 
 class StreamingResampler;
+struct ExifOrientation;
 
 // Decodes a PNG with libpng a row at a time, reading the file as it goes, and hands
 // the rows to a StreamingResampler: a picture of any size needs neither a buffer of
@@ -40,6 +41,9 @@ public:
     [[nodiscard]] conversion::Status readHeader();
     int width() const;
     int height() const;
+    // From an eXIf chunk before the pixel data; 1 when there is none or it is damaged
+    // (an eXIf chunk after the pixel data comes too late for a decoder that streams).
+    ExifOrientation exifOrientation() const;
 
     // Decodes the rows the resampler needs into it. Call once, after readHeader().
     [[nodiscard]] conversion::Status decodeInto(StreamingResampler &resampler);

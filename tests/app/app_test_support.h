@@ -17,6 +17,7 @@ int runSettingsTests(int argc, char **argv);
 int runBrowserTests(int argc, char **argv);
 int runPhotoSourceTests(int argc, char **argv);
 int runRunCycleTests(int argc, char **argv);
+int runFolderCycleTests(int argc, char **argv);
 int runFeedbackTests(int argc, char **argv);
 int runPanelViewTests(int argc, char **argv);
 int runOperatorTests(int argc, char **argv);

@@ -55,7 +55,8 @@ int main(int argc, char *argv[])
     for (auto run : {apptest::runSettingsTests, apptest::runPreviewTests,
                      apptest::runWindowTests, apptest::runConversionTests,
                      apptest::runBrowserTests, apptest::runPhotoSourceTests,
-                     apptest::runRunCycleTests, apptest::runFeedbackTests,
+                     apptest::runRunCycleTests, apptest::runFolderCycleTests,
+                     apptest::runFeedbackTests,
                      apptest::runPanelViewTests, apptest::runOperatorTests,
                      apptest::runPanelColourTests})
         failures += run(argc, argv);

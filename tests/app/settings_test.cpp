@@ -86,6 +86,38 @@ private slots:
         QVERIFY(window.messages.isEmpty());
     }
 
+    void folderAndOrderAreStoredOnlyOnceChosen()
+    {
+        app::Settings untouched;
+        untouched.SaveToRegistry();
+        QSettings store;
+        QVERIFY(!store.contains("folder"));
+        QVERIFY(!store.contains("folderOrder"));
+
+        app::Settings saved;
+        saved.folder = "/home/frame/Pictures";
+        saved.folderOrder = frame::FolderOrder::Date;
+        saved.SaveToRegistry();
+        app::Settings loaded;
+        QVERIFY(loaded.LoadFromRegistry().isEmpty());
+        QCOMPARE(loaded.folder, "/home/frame/Pictures");
+        QVERIFY(loaded.folderOrder == frame::FolderOrder::Date);
+    }
+
+    void unknownFolderOrderIsReportedAndShuffleKept()
+    {
+        QSettings store;
+        store.setValue("folder", "/home/frame/Pictures");
+        store.setValue("folderOrder", "sideways");
+        store.sync();
+        app::Settings loaded;
+        const QStringList problems = loaded.LoadFromRegistry();
+        QCOMPARE(problems.size(), 1);
+        QVERIFY2(problems.at(0).contains("folderOrder"), qPrintable(problems.at(0)));
+        QCOMPARE(loaded.folder, "/home/frame/Pictures");
+        QVERIFY(loaded.folderOrder == frame::FolderOrder::Shuffle);
+    }
+
     void environmentOverridesDefaultHost()
     {
         const QByteArray saved = qgetenv(app::Settings::kDefaultHostVariable);

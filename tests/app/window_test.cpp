@@ -178,9 +178,9 @@ private slots:
             names << item->objectName();
             captions << (item->isSeparator() ? QStringLiteral("-") : item->text());
         }
-        QCOMPARE(names, (QStringList{"N4", "N3", "fotarin1", "Action1", "Action2", "N2",
-                                     "Action4", "N1", "vistrel1"}));
-        QCOMPARE(captions, (QStringList{"Открыть из файла", "-", "pexels.com",
+        QCOMPARE(names, (QStringList{"N4", "openFolder", "folderOrder", "N3", "fotarin1", "Action1",
+                                     "Action2", "N2", "Action4", "N1", "vistrel1"}));
+        QCOMPARE(captions, (QStringList{"Открыть из файла", "Открыть папку…", "Порядок папки", "-", "pexels.com",
                                         "pexels.com - viev +", "pexels.com - viev +10",
                                         "pexels.com - viev +50", "pexels.com - viev -", "-",
                                         "randomstreetview.com"}));

@@ -88,6 +88,15 @@ INSTANTIATE_TEST_SUITE_P(
                     SourceCase{"a.avif", [] { return test::heifPicture(test::noisePicture(64, 48), true); }, true},
                     SourceCase{"lossless.webp", [] { return test::encode(test::noisePicture(64, 48), "WEBP", 100); }, true},
                     SourceCase{"bitmap.png", [] { return noise("BMP"); }, true},
+                    SourceCase{"exif.png",
+                               [] { return test::withPngExif(noise("PNG"), test::exifBody(6, false).sliced(6)); },
+                               true},
+                    SourceCase{"exif.webp",
+                               [] {
+                                   return test::withWebpExif(test::encode(test::noisePicture(64, 48), "WEBP", 100),
+                                                             QSize(64, 48), test::exifBody(6, true).sliced(6));
+                               },
+                               true},
                     SourceCase{"a.svg",
                                [] {
                                    return QByteArray(R"(<svg xmlns="http://www.w3.org/2000/svg" width="64" height="48">)"

@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <ostream>
 #include <string>
+#include <tuple>
 
 namespace intake {
 namespace {
@@ -199,6 +200,162 @@ TEST(ExifOrientation, FittedSidewaysPhotoMatchesTheUprightOne)
                                   std::abs(a.blue - b.blue)});
             }
         EXPECT_LE(worst, 2) << "orientation " << value;
+    }
+}
+
+// PNG and WebP carry Exif as a chunk of its own, TIFF header first; some writers put
+// the JPEG segment's "Exif\0\0" before it.
+enum class Container { Png, Webp, WebpWithExifHeader };
+
+std::ostream &operator<<(std::ostream &out, Container container)
+{
+    switch (container) {
+    case Container::Png: return out << "PNG";
+    case Container::Webp: return out << "WebP";
+    case Container::WebpWithExifHeader: return out << "WebP, Exif header";
+    }
+    return out;
+}
+
+QString fileNameFor(Container container)
+{
+    return container == Container::Png ? QStringLiteral("photo.png") : QStringLiteral("photo.webp");
+}
+
+// `picture` in the container with `app1Body` (an APP1 segment's body, as exifBody()
+// makes) as its Exif data; lossless, so the corners keep their colours.
+QByteArray withExifChunk(Container container, const QImage &picture, const QByteArray &app1Body)
+{
+    const QByteArray tiff = app1Body.startsWith(QByteArrayView("Exif\0\0", 6)) ? app1Body.sliced(6) : app1Body;
+    switch (container) {
+    case Container::Png: return test::withPngExif(test::encode(picture, "PNG"), tiff);
+    case Container::Webp: return test::withWebpExif(test::encode(picture, "WEBP", 100), picture.size(), tiff);
+    case Container::WebpWithExifHeader:
+        return test::withWebpExif(test::encode(picture, "WEBP", 100), picture.size(), app1Body);
+    }
+    return {};
+}
+
+const auto kContainers = testing::Values(Container::Png, Container::Webp, Container::WebpWithExifHeader);
+
+class ChunkOrientationTable : public testing::TestWithParam<std::tuple<Container, OrientationCase>> {};
+
+TEST_P(ChunkOrientationTable, PhotoComesOutUpright)
+{
+    const auto &[container, c] = GetParam();
+    test::PictureFolder folder;
+    const QByteArray bytes = withExifChunk(container, quarters(), exifBody(quint16(c.value), c.bigEndian));
+    auto canvas = LoadPanelPicture(folder.write(fileNameFor(container), bytes), true, colour::Rgb{});
+    ASSERT_TRUE(canvas) << canvas.error().message;
+    const bool sideways = c.value >= 5;
+    EXPECT_EQ(canvas->width(), sideways ? 1200 : 1600);
+    EXPECT_EQ(canvas->height(), sideways ? 1600 : 1200);
+    EXPECT_TRUE(cornersAre(*canvas, c.shown));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    AllEight, ChunkOrientationTable,
+    testing::Combine(kContainers, testing::Values(OrientationCase{2, true, {kGreen, kRed, kWhite, kBlue}},
+                                                  OrientationCase{3, false, {kWhite, kBlue, kGreen, kRed}},
+                                                  OrientationCase{4, true, {kBlue, kWhite, kRed, kGreen}},
+                                                  OrientationCase{5, false, {kRed, kBlue, kGreen, kWhite}},
+                                                  OrientationCase{6, true, {kBlue, kRed, kWhite, kGreen}},
+                                                  OrientationCase{6, false, {kBlue, kRed, kWhite, kGreen}},
+                                                  OrientationCase{7, true, {kWhite, kGreen, kBlue, kRed}},
+                                                  OrientationCase{8, false, {kGreen, kWhite, kRed, kBlue}})));
+
+class ChunkOrientationSwitchedOff : public testing::TestWithParam<Container> {};
+
+TEST_P(ChunkOrientationSwitchedOff, KeepsTheStoredRows)
+{
+    test::PictureFolder folder;
+    const QByteArray bytes = withExifChunk(GetParam(), quarters(), exifBody(6, false));
+    LoadControl control;
+    control.applyExifOrientation = false;
+    auto canvas = LoadPanelPicture(folder.write(fileNameFor(GetParam()), bytes), true, colour::Rgb{}, control);
+    ASSERT_TRUE(canvas) << canvas.error().message;
+    EXPECT_EQ(canvas->width(), 1600);
+    EXPECT_TRUE(cornersAre(*canvas, kAsStored));
+}
+
+INSTANTIATE_TEST_SUITE_P(Containers, ChunkOrientationSwitchedOff, kContainers);
+
+// The damaged tags of the JPEG table, as chunks: each loads the photo as stored.
+class DamagedExifChunk : public testing::TestWithParam<std::tuple<Container, DamagedCase>> {};
+
+TEST_P(DamagedExifChunk, ReadsAsUpright)
+{
+    const auto &[container, damaged] = GetParam();
+    test::PictureFolder folder;
+    const QByteArray bytes = withExifChunk(container, quarters(), damaged.body);
+    auto canvas = LoadPanelPicture(folder.write(fileNameFor(container), bytes), true, colour::Rgb{});
+    ASSERT_TRUE(canvas) << canvas.error().message;
+    EXPECT_EQ(canvas->width(), 1600);
+    EXPECT_TRUE(cornersAre(*canvas, kAsStored));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DamagedExifChunk,
+    testing::Combine(kContainers,
+                     testing::Values(DamagedCase{"cut inside the orientation entry", cut(exifBody(6, false), 34)},
+                                     DamagedCase{"cut inside the TIFF header", cut(exifBody(6, true), 9)},
+                                     DamagedCase{"empty", cut(exifBody(6, false), 6)},
+                                     DamagedCase{"no byte order", patched(exifBody(6, false), 6, "XX")},
+                                     DamagedCase{"directory past the end", patched(exifBody(6, true), 10, "\x7F\0\0\0")},
+                                     DamagedCase{"orientation 9", exifBody(9, false)},
+                                     DamagedCase{"orientation as a long", patched(exifBody(6, false), 30, QByteArray("\4\0", 2))})));
+
+// A WebP whose chunk list lies about sizes: the walk stays inside the file and the
+// photo loads as stored (or fails with a message if its picture chunk is lost).
+QByteArray patchedLittleEndian(QByteArray bytes, qsizetype at, quint32 value)
+{
+    for (int i = 0; i < 4; ++i)
+        bytes[at + i] = char(value >> (8 * i) & 0xFF);
+    return bytes;
+}
+
+TEST(WebpExifChunk, DamagedChunkListNeverTurnsOrCrashes)
+{
+    test::PictureFolder folder;
+    const QByteArray webp = withExifChunk(Container::Webp, quarters(), exifBody(6, false));
+    const qsizetype exifChunk = webp.lastIndexOf("EXIF");
+    const struct {
+        const char *what;
+        QByteArray bytes;
+        bool turned;
+    } cases[] = {
+        {"EXIF chunk longer than the file", patchedLittleEndian(webp, exifChunk + 4, 0xFFFFFFF0u), true},
+        {"VP8X chunk longer than the file", patchedLittleEndian(webp, 16, 0xFFFFFFF0u), false},
+        {"RIFF size zero", patchedLittleEndian(webp, 4, 0), false},
+        {"RIFF size past the end", patchedLittleEndian(webp, 4, 0xFFFFFFFFu), true},
+        {"cut inside the EXIF chunk header", webp.first(exifChunk + 6), false},
+        {"simple file with an EXIF chunk", QByteArray(webp).replace(12, 4, "JUNK"), false},
+    };
+    for (const auto &c : cases) {
+        auto canvas = LoadPanelPicture(folder.write("photo.webp", c.bytes), true, colour::Rgb{});
+        if (!canvas) {
+            EXPECT_FALSE(canvas.error().message.empty()) << c.what;
+            continue;
+        }
+        EXPECT_EQ(canvas->width(), c.turned ? 1200 : 1600) << c.what;
+    }
+}
+
+// A HEIF file's own turns are applied once: the Exif tag a phone writes beside them
+// says the same turn again and must not be applied on top.
+TEST(HeifOrientation, OwnTurnsAppliedOnceWhateverTheExifTagSays)
+{
+    test::PictureFolder folder;
+    const QByteArray heic = test::heifPicture(quarters(), false, 6, exifBody(6, false));
+    if (heic.isEmpty())
+        GTEST_SKIP() << "no HEVC encoder here";
+    for (const bool apply : {true, false}) {
+        LoadControl control;
+        control.applyExifOrientation = apply;
+        auto canvas = LoadPanelPicture(folder.write("photo.heic", heic), true, colour::Rgb{}, control);
+        ASSERT_TRUE(canvas) << canvas.error().message;
+        EXPECT_EQ(canvas->width(), 1200);
+        EXPECT_TRUE(cornersAre(*canvas, Corners{kBlue, kRed, kWhite, kGreen})) << "applying Exif: " << apply;
     }
 }
 

@@ -281,6 +281,49 @@ QByteArray pngWithDamagedTextChunk(const QByteArray &png)
     return png.left(kHeaderEnd + 4) + chunk + png.mid(kHeaderEnd + 4);
 }
 
+QByteArray withPngExif(const QByteArray &png, const QByteArray &exif)
+{
+    QByteArray chunk(4, '\0');
+    qToBigEndian(quint32(exif.size()), chunk.data());
+    chunk += "eXIf" + exif;
+    QByteArray checksum(4, '\0');
+    qToBigEndian(crc32(QByteArrayView(chunk).sliced(4)), checksum.data());
+    return png.left(kHeaderEnd + 4) + chunk + checksum + png.mid(kHeaderEnd + 4);
+}
+
+namespace {
+
+void appendLittleEndian(QByteArray &bytes, quint32 value, int size)
+{
+    for (int i = 0; i < size; ++i)
+        bytes.append(char(value >> (8 * i) & 0xFF));
+}
+
+QByteArray riffChunk(const char *tag, const QByteArray &data)
+{
+    QByteArray chunk(tag, 4);
+    appendLittleEndian(chunk, quint32(data.size()), 4);
+    chunk += data;
+    if (data.size() % 2 != 0)
+        chunk += '\0';
+    return chunk;
+}
+
+} // namespace
+
+QByteArray withWebpExif(const QByteArray &webp, QSize size, const QByteArray &exif)
+{
+    constexpr qsizetype kRiffHeader = 12;
+    QByteArray extended;
+    appendLittleEndian(extended, 0x08, 4); // flags: Exif present
+    appendLittleEndian(extended, quint32(size.width() - 1), 3);
+    appendLittleEndian(extended, quint32(size.height() - 1), 3);
+    const QByteArray chunks = riffChunk("VP8X", extended) + webp.mid(kRiffHeader) + riffChunk("EXIF", exif);
+    QByteArray file("RIFF");
+    appendLittleEndian(file, quint32(chunks.size() + 4), 4);
+    return file + "WEBP" + chunks;
+}
+
 namespace {
 
 heif_error appendTo(heif_context *, const void *data, size_t size, void *bytes)
@@ -291,7 +334,7 @@ heif_error appendTo(heif_context *, const void *data, size_t size, void *bytes)
 
 } // namespace
 
-QByteArray heifPicture(const QImage &image, bool av1)
+QByteArray heifPicture(const QImage &image, bool av1, int orientation, const QByteArray &exif)
 {
     heif_context *context = heif_context_alloc();
     heif_encoder *encoder = nullptr;
@@ -312,10 +355,18 @@ QByteArray heifPicture(const QImage &image, bool av1)
                 rgb[1] = std::uint8_t(qGreen(pixel));
                 rgb[2] = std::uint8_t(qBlue(pixel));
             }
-        if (heif_context_encode_image(context, picture, encoder, nullptr, nullptr).code == heif_error_Ok) {
+        heif_encoding_options *options = heif_encoding_options_alloc();
+        options->image_orientation = heif_orientation(orientation);
+        heif_image_handle *handle = nullptr;
+        if (heif_context_encode_image(context, picture, encoder, options, &handle).code == heif_error_Ok
+            && (exif.isEmpty()
+                || heif_context_add_exif_metadata(context, handle, exif.constData(), int(exif.size())).code
+                       == heif_error_Ok)) {
             heif_writer writer{1, appendTo};
             heif_context_write(context, &writer, &bytes);
         }
+        heif_image_handle_release(handle);
+        heif_encoding_options_free(options);
         heif_image_release(picture);
         heif_encoder_release(encoder);
     }

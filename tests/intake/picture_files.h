@@ -86,7 +86,16 @@ QByteArray interlacedPng(const QImage &image);
 
 // `image` encoded by libheif as HEIC (HEVC) or, with `av1`, as AVIF; empty when this
 // libheif has no such encoder.
-QByteArray heifPicture(const QImage &image, bool av1);
+// `orientation` (1 to 8, as in Exif) is written as the file's own turns (irot and imir
+// boxes), `exif` as its Exif block.
+QByteArray heifPicture(const QImage &image, bool av1, int orientation = 1, const QByteArray &exif = {});
+
+// `png` with an eXIf chunk holding `exif` right after its header chunk.
+QByteArray withPngExif(const QByteArray &png, const QByteArray &exif);
+
+// `webp` (a simple file: one VP8 or VP8L chunk) of a `size` picture as an extended
+// file with a VP8X chunk first and an EXIF chunk holding `exif` last.
+QByteArray withWebpExif(const QByteArray &webp, QSize size, const QByteArray &exif);
 
 // `png` with a text chunk whose checksum is wrong, which libpng warns about and skips.
 QByteArray pngWithDamagedTextChunk(const QByteArray &png);

@@ -75,8 +75,8 @@ void addConvertOptions(QCommandLineParser &parser)
         {kFit, QStringLiteral("Fit the whole picture inside the canvas on the background colour "
                               "(default: crop it to cover the canvas).")},
         {kNoExifOrientation,
-         QStringLiteral("Take a JPEG's rows as stored, not turned upright as its Exif orientation "
-                        "says.")},
+         QStringLiteral("Take a JPEG, PNG or WebP photo's rows as stored, not turned upright as its "
+                        "Exif orientation says.")},
         {kBackground,
          QStringLiteral("Background colour for --fit, as #RRGGBB (default: #FFFFFF)."),
          QStringLiteral("#RRGGBB")},

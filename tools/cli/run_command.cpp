@@ -72,7 +72,8 @@ const QCommandLineOption kWithWhite{QStringLiteral("with-white"),
                                     QStringLiteral("Show through /view instead of /view2.")};
 const QCommandLineOption kNoExifOrientation{
     QStringLiteral("no-exif-orientation"),
-    QStringLiteral("Take a JPEG's rows as stored, not turned upright as its Exif orientation says.")};
+    QStringLiteral("Take a JPEG, PNG or WebP photo's rows as stored, not turned upright as its Exif "
+                   "orientation says.")};
 
 // The frame's schedule, sources and configuration file.
 const QCommandLineOption kEvery{QStringLiteral("every"),
