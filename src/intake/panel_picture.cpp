@@ -78,6 +78,7 @@ private:
     Result<colour::Image> byContent();
     Result<colour::Image> svg();
     Result<colour::Image> draw(const QImage &picture);
+    void passOnFinishedRows(StreamingResampler &resampler, colour::Image &canvas) const;
     bool stopRequested() const { return m_control.stop && m_control.stop->load(std::memory_order_relaxed); }
 
     QFile &m_file;
@@ -104,13 +105,23 @@ Result<colour::Image> PictureLoad::streamed(Decoder &decoder, Decode decode)
     const Placement placement = storedPlacement(shown, orientation);
     colour::Image canvas = backgroundCanvas(placement, m_background);
     StreamingResampler resampler(decoder.width(), decoder.height(), placement, canvas, Decoder::kBytesPerPixel);
+    if (orientation.value == 1)
+        passOnFinishedRows(resampler, canvas);
     const conversion::Status decoded = decode(resampler);
     m_warnings = decoder.warnings();
     if (!decoded)
         return decoded.error();
+    resampler.finish();
     if (orientation.value != 1)
         return applyOrientation(canvas, orientation);
     return canvas;
+}
+
+void PictureLoad::passOnFinishedRows(StreamingResampler &resampler, colour::Image &canvas) const
+{
+    if (m_control.rowsFinished)
+        resampler.onRowsFinished(
+            [&listener = m_control.rowsFinished, view = canvas.view()](int endRow) { listener(view, endRow); });
 }
 
 template <typename Decoder>
@@ -169,6 +180,7 @@ Result<colour::Image> PictureLoad::draw(const QImage &picture)
     const Placement placement = placeOnCanvas(picture.width(), picture.height(), m_crop);
     colour::Image canvas = backgroundCanvas(placement, m_background);
     StreamingResampler resampler(picture.width(), picture.height(), placement, canvas);
+    passOnFinishedRows(resampler, canvas);
     for (int y = resampler.firstNeededRow(); y < resampler.endNeededRow(); y += kRowsPerStrip) {
         if (stopRequested())
             return Error{kLoadStopped};
@@ -180,6 +192,7 @@ Result<colour::Image> PictureLoad::draw(const QImage &picture)
         for (int i = 0; i < rows; ++i)
             resampler.addRow(y + i, strip.constScanLine(y + i - stripTop));
     }
+    resampler.finish();
     return canvas;
 }
 

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 namespace intake {
@@ -39,6 +40,14 @@ public:
     // row has been added.
     void addRow(int y, const std::uint8_t *pixels, int firstColumn = 0);
 
+    // `listener` hears, on the thread that adds the rows, each time more canvas rows are
+    // final, top to bottom: rows [0, endRow) will not be written again, those above and
+    // below the picture included. With every needed row added, or none needed, finish()
+    // declares the whole canvas final. A listener may change the rows it was told of.
+    void onRowsFinished(std::function<void(int endRow)> listener);
+    // After the last needed row: the canvas is complete.
+    void finish();
+
     // Source index ranges [first, end).
     struct Range {
         int first = 0;
@@ -66,6 +75,7 @@ private:
     void accumulate(int slot, float weight, const std::uint8_t *pixels, bool overwrite);
     void emitRow(int target, int slot);
     void copyRow(int y, const std::uint8_t *pixels);
+    void reportFinishedRows();
 
     colour::Image &m_canvas;
     AxisTaps m_columns;
@@ -84,6 +94,9 @@ private:
     int m_firstOpenTarget = 0;
     int m_nextTarget = 0;
     std::vector<float> m_sums;
+
+    std::function<void(int)> m_rowsFinished;
+    int m_reportedRows = 0;
 };
 
 } // namespace intake

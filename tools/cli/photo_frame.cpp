@@ -6,6 +6,7 @@
 #include "colour/threshold_dither.h"
 #include "frame/schedule_text.h"
 #include "intake/panel_picture.h"
+#include "intake/reduced_canvas.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -300,12 +301,14 @@ conversion::Status PhotoFrame::convert(const QString &path)
     intake::LoadControl control;
     control.stop = &stopSignalFlag();
     control.applyExifOrientation = m_options.applyExifOrientation;
-    conversion::Result<colour::Image> canvas = intake::LoadPanelPicture(path, m_options.crop, kBackground, control);
-    if (!canvas)
-        return canvas.error();
     const conversion::ConversionOptions options{m_options.reductions, false, false, m_options.colour};
+    colour::ThresholdRandom &random = colour::ThresholdRandom::process();
+    conversion::Result<intake::LoadedCanvas> loaded =
+        intake::loadReducedCanvas(path, m_options.crop, kBackground, control, options, random);
+    if (!loaded)
+        return loaded.error();
     const conversion::ConversionResult result = conversion::convertCanvas(
-        std::move(*canvas), conversion::Entry::Named, options, m_data, *this, colour::ThresholdRandom::process());
+        std::move(loaded->canvas), conversion::Entry::Named, options, m_data, *this, random, loaded->reductions);
     if (result.stopped)
         return conversion::Error{"stopped"};
     return conversion::success();
