@@ -37,10 +37,37 @@ int roundHalfToEven(double value)
     return static_cast<int>(std::nearbyint(std::min(value, kLargestScaledSize)));
 }
 
+void paintSpan(std::uint8_t *row, int first, int end, colour::Rgb background)
+{
+    for (std::uint8_t *pixel = row + std::ptrdiff_t(first) * 4; pixel != row + std::ptrdiff_t(end) * 4; pixel += 4) {
+        pixel[0] = background.blue;
+        pixel[1] = background.green;
+        pixel[2] = background.red;
+        pixel[3] = 0xFF;
+    }
+}
+
+// A canvas painted in `background` outside the picture's rectangle only: the
+// resampler draws every pixel inside it, so each pixel is written once, and the
+// picture's part on the thread that resamples, while the decoder already reads.
 colour::Image backgroundCanvas(const Placement &placement, colour::Rgb background)
 {
-    colour::Image canvas(placement.canvasWidth, placement.canvasHeight);
-    canvas.fill(background.red, background.green, background.blue);
+    const int width = placement.canvasWidth;
+    const int height = placement.canvasHeight;
+    colour::Image canvas(width, height, colour::Image::Uninitialised);
+    const int left = std::clamp(placement.left, 0, width);
+    const int right = std::clamp(placement.right, 0, width);
+    const int top = std::clamp(placement.top, 0, height);
+    const int bottom = std::clamp(placement.bottom, 0, height);
+    const bool pictureShows = left < right && top < bottom;
+    for (int y = 0; y < height; ++y) {
+        if (!pictureShows || y < top || y >= bottom) {
+            paintSpan(canvas.row(y), 0, width, background);
+        } else {
+            paintSpan(canvas.row(y), 0, left, background);
+            paintSpan(canvas.row(y), right, width, background);
+        }
+    }
     return canvas;
 }
 

@@ -12,8 +12,9 @@
 namespace intake {
 
 // Draws a picture that arrives one row at a time, top to bottom, into the target
-// rectangle of a Placement, clipped to the canvas; canvas pixels outside the rectangle
-// are left alone. Each axis is resampled on its own:
+// rectangle of a Placement, clipped to the canvas, every pixel of it (fourth byte 0xFF)
+// once the last needed row is added; canvas pixels outside the rectangle are left
+// alone. Each axis is resampled on its own:
 // - reduced: a canvas pixel is the mean of the source pixels it covers, a source pixel
 //   that is only partly covered counting by the exact share it has;
 // - enlarged: bilinear interpolation between the two nearest pixel centres, edges
