@@ -3,6 +3,7 @@
 
 #include "colour/threshold_dither.h"
 #include "intake/panel_picture.h"
+#include "intake/reduced_canvas.h"
 
 #include <QMetaObject>
 #include <QSaveFile>
@@ -88,19 +89,20 @@ ConversionOutcome runConversion(ConversionRequest request, ConversionJob &job,
     // the file entry still runs its rows to the end of the bar.
     if (request.entry == conversion::Entry::Named)
         control.stop = &stopRequest;
-    auto canvas = intake::LoadPanelPicture(request.fileName, request.crop, request.background, control);
-    if (!canvas) {
+    // One run at a time, so the process-wide generator is never shared between threads.
+    colour::ThresholdRandom &random = colour::ThresholdRandom::process();
+    auto loaded = intake::loadReducedCanvas(request.fileName, request.crop, request.background, control,
+                                            request.options, random);
+    if (!loaded) {
         // Escape during a long decode is a stop, which the window reports as such.
         if (!stopRequest.load())
-            outcome.error = QString::fromStdString(canvas.error().message);
+            outcome.error = QString::fromStdString(loaded.error().message);
         return outcome;
     }
-    outcome.landscape = canvas->width() > canvas->height();
+    outcome.landscape = loaded->canvas.width() > loaded->canvas.height();
     HandOverObserver observer(job, stopRequest, outcome);
-    // One run at a time, so the process-wide generator is never shared between threads.
-    outcome.result = conversion::convertCanvas(std::move(*canvas), request.entry, request.options,
-                                               outcome.frame, observer,
-                                               colour::ThresholdRandom::process());
+    outcome.result = conversion::convertCanvas(std::move(loaded->canvas), request.entry, request.options,
+                                               outcome.frame, observer, random, loaded->reductions);
     return outcome;
 }
 

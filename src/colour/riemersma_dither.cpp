@@ -113,11 +113,7 @@ template <bool Fused>
         return float(double(sum) + double(error) * double(weight));
 }
 
-// Errors of one row, one array a channel.
-struct ChannelRows {
-    std::vector<float> waiting; // error waiting for each column of this row
-    std::vector<float> given;   // error each column gave (whole numbers), with margins
-};
+using ChannelRows = detail::RiemersmaErrorRows::Channel;
 
 // Two zero columns on either side of `given` let the kernel reach past the edges:
 // adding a zero share leaves a float as it is.
@@ -282,21 +278,17 @@ template <bool Fused, int Direction, int BytesPerPixel, bool BlackAndWhite>
             scan.visit(x);
 }
 
+// Rows [firstRow, endRow) of the picture; `errors` holds what the rows before left
+// waiting.
 template <bool Fused, int BytesPerPixel, bool BlackAndWhite>
-[[gnu::always_inline]] inline void ditherPicture(const PixelView &picture)
+[[gnu::always_inline]] inline void ditherRows(const PixelView &picture, detail::RiemersmaErrorRows &errors,
+                                              int firstRow, int endRow)
 {
     const int w = picture.width;
     const int h = picture.height;
-    // The row being scanned and the one below it, alternately.
-    std::array<ChannelRows, 3> rows[2];
-    for (auto &set : rows)
-        for (ChannelRows &channel : set) {
-            channel.waiting.assign(std::size_t(w), 0.0f); // row 0 has nothing waiting
-            channel.given.assign(std::size_t(w) + 2 * kMargin, 0.0f);
-        }
-    for (int y = 0; y < h; ++y) {
-        auto &current = rows[y % 2];
-        auto &below = rows[(y + 1) % 2];
+    for (int y = firstRow; y < endRow; ++y) {
+        auto &current = errors.rows[y % 2];
+        auto &below = errors.rows[(y + 1) % 2];
         const bool leftToRight = y % 2 == 0;
         if (leftToRight)
             scanRow<Fused, 1, BytesPerPixel, BlackAndWhite>(picture.row(y), w, current);
@@ -312,20 +304,22 @@ template <bool Fused, int BytesPerPixel, bool BlackAndWhite>
 }
 
 template <bool Fused>
-[[gnu::always_inline]] inline void ditherAnyPicture(const PixelView &picture, bool blackAndWhite)
+[[gnu::always_inline]] inline void ditherAnyRows(const PixelView &picture, bool blackAndWhite,
+                                                 detail::RiemersmaErrorRows &errors, int firstRow,
+                                                 int endRow)
 {
     if (picture.empty())
         return;
     if (picture.bytesPerPixel == 3) {
         if (blackAndWhite)
-            ditherPicture<Fused, 3, true>(picture);
+            ditherRows<Fused, 3, true>(picture, errors, firstRow, endRow);
         else
-            ditherPicture<Fused, 3, false>(picture);
+            ditherRows<Fused, 3, false>(picture, errors, firstRow, endRow);
     } else {
         if (blackAndWhite)
-            ditherPicture<Fused, 4, true>(picture);
+            ditherRows<Fused, 4, true>(picture, errors, firstRow, endRow);
         else
-            ditherPicture<Fused, 4, false>(picture);
+            ditherRows<Fused, 4, false>(picture, errors, firstRow, endRow);
     }
 }
 
@@ -333,16 +327,39 @@ template <bool Fused>
 
 namespace detail {
 
+RiemersmaErrorRows::RiemersmaErrorRows(int width)
+{
+    for (auto &set : rows)
+        for (Channel &channel : set) {
+            channel.waiting.assign(std::size_t(std::max(width, 0)), 0.0f); // row 0 has nothing waiting
+            channel.given.assign(std::size_t(std::max(width, 0)) + 2 * kMargin, 0.0f);
+        }
+}
+
+void riemersmaRowsPortable(PixelView picture, bool blackAndWhite, RiemersmaErrorRows &errors, int firstRow,
+                           int endRow)
+{
+    ditherAnyRows<false>(picture, blackAndWhite, errors, firstRow, endRow);
+}
+
 void riemersmaDitherPortable(PixelView picture, bool blackAndWhite)
 {
-    ditherAnyPicture<false>(picture, blackAndWhite);
+    RiemersmaErrorRows errors(picture.width);
+    riemersmaRowsPortable(picture, blackAndWhite, errors, 0, picture.height);
 }
 
 #if PALIMAR_RIEMERSMA_FUSED
 PALIMAR_RIEMERSMA_FUSED_TARGET
+void riemersmaRowsFused(PixelView picture, bool blackAndWhite, RiemersmaErrorRows &errors, int firstRow,
+                        int endRow)
+{
+    ditherAnyRows<true>(picture, blackAndWhite, errors, firstRow, endRow);
+}
+
 void riemersmaDitherFused(PixelView picture, bool blackAndWhite)
 {
-    ditherAnyPicture<true>(picture, blackAndWhite);
+    RiemersmaErrorRows errors(picture.width);
+    riemersmaRowsFused(picture, blackAndWhite, errors, 0, picture.height);
 }
 
 bool riemersmaFusedAvailable()
@@ -359,15 +376,31 @@ bool riemersmaFusedAvailable()
 
 } // namespace detail
 
+RiemersmaScan::RiemersmaScan(PixelView picture, bool blackAndWhite)
+    : m_picture(picture), m_blackAndWhite(blackAndWhite), m_errors(picture.width)
+{
+}
+
+void RiemersmaScan::scanRowsBefore(int endRow)
+{
+    assert(endRow <= m_picture.height || m_picture.empty());
+    if (endRow <= m_nextRow)
+        return;
+#if PALIMAR_RIEMERSMA_FUSED
+    if (detail::riemersmaFusedAvailable())
+        detail::riemersmaRowsFused(m_picture, m_blackAndWhite, m_errors, m_nextRow, endRow);
+    else
+        detail::riemersmaRowsPortable(m_picture, m_blackAndWhite, m_errors, m_nextRow, endRow);
+#else
+    detail::riemersmaRowsPortable(m_picture, m_blackAndWhite, m_errors, m_nextRow, endRow);
+#endif
+    m_nextRow = endRow;
+}
+
 void RiemersmaDither(PixelView picture, bool blackAndWhite)
 {
-#if PALIMAR_RIEMERSMA_FUSED
-    if (detail::riemersmaFusedAvailable()) {
-        detail::riemersmaDitherFused(picture, blackAndWhite);
-        return;
-    }
-#endif
-    detail::riemersmaDitherPortable(picture, blackAndWhite);
+    RiemersmaScan scan(picture, blackAndWhite);
+    scan.scanRowsBefore(picture.height);
 }
 
 } // namespace colour

@@ -5,6 +5,7 @@
 #include "pixel_view.h"
 
 #include <array>
+#include <vector>
 
 namespace colour {
 
@@ -45,5 +46,42 @@ inline constexpr std::array<KernelEntry, 12> ErrorKernel{{
 // same). The fourth byte of a 4-byte pixel is neither read nor written. Does
 // nothing to an empty picture. Allocates two sets of error rows per call.
 void RiemersmaDither(PixelView picture, bool blackAndWhite);
+
+namespace detail {
+
+// The error the scan carries from row to row: for the row being scanned and the one
+// below it, alternately, per channel what waits for each column and what each column
+// gave (with two zero columns either side).
+struct RiemersmaErrorRows {
+    struct Channel {
+        std::vector<float> waiting;
+        std::vector<float> given;
+    };
+    explicit RiemersmaErrorRows(int width);
+    std::array<Channel, 3> rows[2];
+};
+
+} // namespace detail
+
+// RiemersmaDither a few rows at a time, for a picture whose rows become final one
+// after another from the top: scanning up to row a, then up to b, ..., then to the
+// height changes the pixels exactly as RiemersmaDither of the finished picture would.
+// Only the rows scanned are read or written. Allocates its error rows once, here; the
+// picture must outlive the scan.
+class RiemersmaScan {
+public:
+    RiemersmaScan(PixelView picture, bool blackAndWhite);
+
+    // Dithers rows [nextRow(), endRow); endRow is at most the height. Nothing happens
+    // when endRow <= nextRow().
+    void scanRowsBefore(int endRow);
+    int nextRow() const { return m_nextRow; }
+
+private:
+    PixelView m_picture;
+    bool m_blackAndWhite = false;
+    int m_nextRow = 0;
+    detail::RiemersmaErrorRows m_errors;
+};
 
 } // namespace colour

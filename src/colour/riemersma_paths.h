@@ -6,6 +6,7 @@
 // a fused multiply-add; both give the same pixels.
 
 #include "pixel_view.h"
+#include "riemersma_dither.h"
 
 // x86-64 with GCC or Clang: the fused build is compiled for AVX2 + FMA and chosen at
 // run time. Where the compiler targets a fused multiply-add anyway (AArch64, or
@@ -28,10 +29,14 @@ namespace colour::detail {
 
 // Sums in double, rounded to float.
 void riemersmaDitherPortable(PixelView picture, bool blackAndWhite);
+void riemersmaRowsPortable(PixelView picture, bool blackAndWhite, RiemersmaErrorRows &errors, int firstRow,
+                           int endRow);
 
 #if PALIMAR_RIEMERSMA_FUSED
 // Float fused multiply-adds; only to be called when riemersmaFusedAvailable().
 void riemersmaDitherFused(PixelView picture, bool blackAndWhite);
+void riemersmaRowsFused(PixelView picture, bool blackAndWhite, RiemersmaErrorRows &errors, int firstRow,
+                        int endRow);
 bool riemersmaFusedAvailable();
 #endif
 

@@ -2,7 +2,10 @@
 #include "rotate_quarter_turn.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <system_error>
+#include <thread>
 
 namespace colour {
 
@@ -68,18 +71,19 @@ void turnTileInBlocks(const PixelView &source, Image &target, int x0, int y0, in
             turnBlock(source, target, x, y);
 }
 
+// Source rows [firstRow, endRow); firstRow a multiple of 4.
 template <int SourceBytesPerPixel>
-void turn(const PixelView &source, Image &target)
+void turnRows(const PixelView &source, Image &target, int firstRow, int endRow)
 {
     // At 4 bytes a pixel the part whose sides are multiples of 4 goes in blocks, the
     // rest (up to 3 columns on the right and 3 rows at the bottom) pixel by pixel.
     const bool inBlocks = SourceBytesPerPixel == Image::kBytesPerPixel;
     const int blockWidth = inBlocks ? source.width & ~3 : 0;
     const int blockHeight = inBlocks ? source.height & ~3 : 0;
-    for (int y0 = 0; y0 < source.height; y0 += kTile)
+    for (int y0 = firstRow; y0 < endRow; y0 += kTile)
         for (int x0 = 0; x0 < source.width; x0 += kTile) {
             const int x1 = std::min(x0 + kTile, source.width);
-            const int y1 = std::min(y0 + kTile, source.height);
+            const int y1 = std::min(y0 + kTile, endRow);
             const int xb = std::min(x1, blockWidth);
             const int yb = std::min(y1, blockHeight);
             if (xb > x0 && yb > y0) {
@@ -90,6 +94,33 @@ void turn(const PixelView &source, Image &target)
                 turnTile<SourceBytesPerPixel>(source, target, x0, y0, x1, y1);
             }
         }
+}
+
+// Below this many pixels a second thread costs more than it saves.
+constexpr std::int64_t kPixelsForTwoThreads = 1 << 20;
+
+// A frame-sized turn is mostly memory traffic and first touches of the target's
+// pages: with a second core, each thread turns half the rows (into distinct columns
+// of the target).
+template <int SourceBytesPerPixel>
+void turn(const PixelView &source, Image &target)
+{
+    const bool split = std::int64_t(source.width) * source.height >= kPixelsForTwoThreads
+                       && std::thread::hardware_concurrency() > 1;
+    if (!split) {
+        turnRows<SourceBytesPerPixel>(source, target, 0, source.height);
+        return;
+    }
+    const int middle = (source.height / 2) & ~(kTile - 1);
+    std::thread lower;
+    try {
+        lower = std::thread([&] { turnRows<SourceBytesPerPixel>(source, target, middle, source.height); });
+    } catch (const std::system_error &) {
+        turnRows<SourceBytesPerPixel>(source, target, 0, source.height);
+        return;
+    }
+    turnRows<SourceBytesPerPixel>(source, target, 0, middle);
+    lower.join();
 }
 
 } // namespace

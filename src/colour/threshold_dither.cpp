@@ -2,6 +2,7 @@
 #include "threshold_dither.h"
 
 #include <array>
+#include <cassert>
 #include <chrono>
 
 namespace colour {
@@ -58,9 +59,9 @@ void randomRow(std::uint8_t *row, int width, ThresholdRandom &random)
 }
 
 template <int BytesPerPixel>
-void ditherPicture(const PixelView &picture, int mode, ThresholdRandom &random)
+void ditherRows(const PixelView &picture, int firstRow, int endRow, int mode, ThresholdRandom &random)
 {
-    for (int y = 0; y < picture.height; ++y) {
+    for (int y = firstRow; y < endRow; ++y) {
         if (mode == kOrderedThreshold)
             orderedRow<BytesPerPixel>(picture.row(y), picture.width, kThresholds[y & 3]);
         else
@@ -94,12 +95,18 @@ ThresholdRandom &ThresholdRandom::process()
 
 void ThresholdDither(PixelView picture, int mode, ThresholdRandom &random)
 {
+    ThresholdDitherRows(picture, 0, picture.height, mode, random);
+}
+
+void ThresholdDitherRows(PixelView picture, int firstRow, int endRow, int mode, ThresholdRandom &random)
+{
     if (picture.empty() || (mode != kOrderedThreshold && mode != kRandomThreshold))
         return;
+    assert(firstRow >= 0 && endRow <= picture.height);
     if (picture.bytesPerPixel == 3)
-        ditherPicture<3>(picture, mode, random);
+        ditherRows<3>(picture, firstRow, endRow, mode, random);
     else
-        ditherPicture<4>(picture, mode, random);
+        ditherRows<4>(picture, firstRow, endRow, mode, random);
 }
 
 } // namespace colour

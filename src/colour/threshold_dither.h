@@ -46,4 +46,9 @@ enum ThresholdMode : int { kOrderedThreshold = 0, kRandomThreshold = 1 };
 // only.
 void ThresholdDither(PixelView picture, int mode, ThresholdRandom &random);
 
+// ThresholdDither of rows [firstRow, endRow) only, each row with the threshold of its
+// place in the whole picture: doing a picture's rows in order, a few at a time, draws
+// the same numbers and gives the same pixels as doing it whole.
+void ThresholdDitherRows(PixelView picture, int firstRow, int endRow, int mode, ThresholdRandom &random);
+
 } // namespace colour

@@ -3,9 +3,9 @@
 
 #include "colour/floyd_steinberg.h"
 #include "colour/palette.h"
-#include "colour/riemersma_dither.h"
 #include "colour/rotate_quarter_turn.h"
 #include "listing.h"
+#include "row_reductions.h"
 
 #include <cassert>
 #include <utility>
@@ -40,12 +40,8 @@ void runReductions(colour::Image &canvas, const ConversionOptions &options,
         observer.statusChanged(kStatusFloydSteinberg);
         colour::FloydSteinbergDither(canvas.view(), options.blackAndWhite);
     }
-    if (reductions.riemersma)
-        colour::RiemersmaDither(canvas.view(), options.blackAndWhite);
-    if (reductions.ordered)
-        colour::ThresholdDither(canvas.view(), colour::kOrderedThreshold, random);
-    if (reductions.random)
-        colour::ThresholdDither(canvas.view(), colour::kRandomThreshold, random);
+    RowReductions rest(options, random);
+    rest.reduceRowsBefore(canvas.view(), canvas.height());
 }
 
 // The working picture upright: a landscape canvas turned a quarter turn clockwise,
@@ -237,13 +233,15 @@ colour::InkDitherSettings inkDitherSettings(const ConversionOptions &options)
 
 ConversionResult convertCanvas(colour::Image canvas, Entry entry, const ConversionOptions &options,
                                FrameBuffer &data, ConversionObserver &observer,
-                               colour::ThresholdRandom &random)
+                               colour::ThresholdRandom &random, CanvasReductions reductions)
 {
     assert((canvas.width() == kUprightWidth && canvas.height() == kUprightHeight)
            || (canvas.width() == kUprightHeight && canvas.height() == kUprightWidth));
+    assert(reductions == CanvasReductions::ToRun || RowReductions::coverAll(options));
     ensureFrameSize(data);
 
-    runReductions(canvas, options, observer, random);
+    if (reductions == CanvasReductions::ToRun)
+        runReductions(canvas, options, observer, random);
     ConversionResult result;
     result.upright = makeUpright(std::move(canvas));
     observer.statusChanged(kStatusFirstHalf);

@@ -105,6 +105,11 @@ enum class Half { Left, Right };
 // `result`: valid while its pictures are neither moved nor changed.
 [[nodiscard]] colour::PixelView halfView(ConversionResult &result, Half half);
 
+// Whether the canvas handed to convertCanvas still needs its reductions, or has had
+// them already, row by row as it was drawn (RowReductions; only where
+// RowReductions::coverAll).
+enum class CanvasReductions { ToRun, Done };
+
 // Runs the pipeline from the fitted canvas (1600 x 1200 or 1200 x 1600) to `data`,
 // which is grown to kFrameBytes if needed and overwritten pair by pair: a stopped run
 // leaves the old bytes after the stop point. The canvas becomes the run's working
@@ -113,6 +118,7 @@ enum class Half { Left, Right };
 [[nodiscard]] ConversionResult convertCanvas(colour::Image canvas, Entry entry,
                                              const ConversionOptions &options, FrameBuffer &data,
                                              ConversionObserver &observer,
-                                             colour::ThresholdRandom &random);
+                                             colour::ThresholdRandom &random,
+                                             CanvasReductions reductions = CanvasReductions::ToRun);
 
 } // namespace conversion

@@ -6,6 +6,7 @@
 #include "colour/threshold_dither.h"
 #include "frame/schedule_text.h"
 #include "intake/panel_picture.h"
+#include "intake/reduced_canvas.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -10,6 +10,8 @@
 
 #include <libheif/heif.h>
 
+#include <dlfcn.h>
+
 #include <algorithm>
 #include <cstddef>
 #include <memory>
@@ -21,6 +23,68 @@ namespace {
 
 constexpr int kBytesPerPixel = HeifDecoder::kBytesPerPixel;
 
+// libheif brings its codecs (x265, aom, dav1d, libde265) with it, and loading them
+// with their start-up work costs every run of the program several milliseconds: it is
+// loaded with the first HEIF picture instead, and stays loaded.
+struct Libheif {
+    decltype(&heif_context_alloc) contextAlloc = nullptr;
+    decltype(&heif_context_free) contextFree = nullptr;
+    decltype(&heif_context_read_from_memory_without_copy) readFromMemory = nullptr;
+    decltype(&heif_context_get_primary_image_handle) primaryImageHandle = nullptr;
+    decltype(&heif_image_handle_get_width) handleWidth = nullptr;
+    decltype(&heif_image_handle_get_height) handleHeight = nullptr;
+    decltype(&heif_image_handle_release) handleRelease = nullptr;
+    decltype(&heif_decode_image) decodeImage = nullptr;
+    decltype(&heif_image_get_plane_readonly) planeReadonly = nullptr;
+    decltype(&heif_image_get_width) imageWidth = nullptr;
+    decltype(&heif_image_get_height) imageHeight = nullptr;
+    decltype(&heif_image_release) imageRelease = nullptr;
+    std::string failure; // why it could not be loaded; empty when it was
+};
+
+template <typename Function>
+bool bind(void *library, const char *name, Function &slot)
+{
+    // POSIX guarantees that a function's address from dlsym converts to a function
+    // pointer.
+    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-reinterpret-cast)
+    slot = reinterpret_cast<Function>(dlsym(library, name));
+    return slot != nullptr;
+}
+
+Libheif loadLibheif()
+{
+    Libheif heif;
+    void *library = dlopen(PALIMAR_LIBHEIF_SONAME, RTLD_NOW | RTLD_LOCAL);
+    if (!library) {
+        const char *reason = dlerror();
+        heif.failure = reason ? reason : PALIMAR_LIBHEIF_SONAME " did not load";
+        return heif;
+    }
+    const bool all = bind(library, "heif_context_alloc", heif.contextAlloc)
+                     && bind(library, "heif_context_free", heif.contextFree)
+                     && bind(library, "heif_context_read_from_memory_without_copy", heif.readFromMemory)
+                     && bind(library, "heif_context_get_primary_image_handle", heif.primaryImageHandle)
+                     && bind(library, "heif_image_handle_get_width", heif.handleWidth)
+                     && bind(library, "heif_image_handle_get_height", heif.handleHeight)
+                     && bind(library, "heif_image_handle_release", heif.handleRelease)
+                     && bind(library, "heif_decode_image", heif.decodeImage)
+                     && bind(library, "heif_image_get_plane_readonly", heif.planeReadonly)
+                     && bind(library, "heif_image_get_width", heif.imageWidth)
+                     && bind(library, "heif_image_get_height", heif.imageHeight)
+                     && bind(library, "heif_image_release", heif.imageRelease);
+    if (!all)
+        heif.failure = PALIMAR_LIBHEIF_SONAME " lacks a function this program uses";
+    return heif;
+}
+
+// Loaded once, by whichever thread asks first.
+const Libheif &libheif()
+{
+    static const Libheif heif = loadLibheif();
+    return heif;
+}
+
 conversion::Error notValid(const heif_error &error)
 {
     const std::string said = error.message ? error.message : "";
@@ -29,13 +93,13 @@ conversion::Error notValid(const heif_error &error)
 }
 
 struct ContextFree {
-    void operator()(heif_context *context) const { heif_context_free(context); }
+    void operator()(heif_context *context) const { libheif().contextFree(context); }
 };
 struct HandleRelease {
-    void operator()(heif_image_handle *handle) const { heif_image_handle_release(handle); }
+    void operator()(heif_image_handle *handle) const { libheif().handleRelease(handle); }
 };
 struct ImageRelease {
-    void operator()(heif_image *image) const { heif_image_release(image); }
+    void operator()(heif_image *image) const { libheif().imageRelease(image); }
 };
 
 } // namespace
@@ -65,13 +129,16 @@ conversion::Status HeifDecoder::readHeader()
     s.bytes = s.device.readAll();
     if (s.stopped())
         return conversion::Error{kLoadStopped};
-    s.context.reset(heif_context_alloc());
+    const Libheif &heif = libheif();
+    if (!heif.failure.empty())
+        return conversion::Error{"HEIF pictures cannot be read: " + heif.failure};
+    s.context.reset(heif.contextAlloc());
     const heif_error read =
-        heif_context_read_from_memory_without_copy(s.context.get(), s.bytes.constData(), size_t(s.bytes.size()), nullptr);
+        heif.readFromMemory(s.context.get(), s.bytes.constData(), size_t(s.bytes.size()), nullptr);
     if (read.code != heif_error_Ok)
         return notValid(read);
     heif_image_handle *handle = nullptr;
-    const heif_error primary = heif_context_get_primary_image_handle(s.context.get(), &handle);
+    const heif_error primary = heif.primaryImageHandle(s.context.get(), &handle);
     if (primary.code != heif_error_Ok)
         return notValid(primary);
     s.handle.reset(handle);
@@ -81,12 +148,12 @@ conversion::Status HeifDecoder::readHeader()
 
 int HeifDecoder::width() const
 {
-    return m_state->handle ? heif_image_handle_get_width(m_state->handle.get()) : 0;
+    return m_state->handle ? libheif().handleWidth(m_state->handle.get()) : 0;
 }
 
 int HeifDecoder::height() const
 {
-    return m_state->handle ? heif_image_handle_get_height(m_state->handle.get()) : 0;
+    return m_state->handle ? libheif().handleHeight(m_state->handle.get()) : 0;
 }
 
 const std::vector<std::string> &HeifDecoder::warnings() const
@@ -97,18 +164,19 @@ const std::vector<std::string> &HeifDecoder::warnings() const
 conversion::Status HeifDecoder::decodeInto(StreamingResampler &resampler)
 {
     State &s = *m_state;
+    const Libheif &heif = libheif();
     heif_image *decoded = nullptr;
     const heif_error error =
-        heif_decode_image(s.handle.get(), &decoded, heif_colorspace_RGB, heif_chroma_interleaved_RGB, nullptr);
+        heif.decodeImage(s.handle.get(), &decoded, heif_colorspace_RGB, heif_chroma_interleaved_RGB, nullptr);
     std::unique_ptr<heif_image, ImageRelease> image(decoded);
     if (error.code != heif_error_Ok)
         return notValid(error);
     if (s.stopped())
         return conversion::Error{kLoadStopped};
     int stride = 0;
-    const std::uint8_t *plane = heif_image_get_plane_readonly(image.get(), heif_channel_interleaved, &stride);
-    if (!plane || heif_image_get_width(image.get(), heif_channel_interleaved) != width()
-        || heif_image_get_height(image.get(), heif_channel_interleaved) != height())
+    const std::uint8_t *plane = heif.planeReadonly(image.get(), heif_channel_interleaved, &stride);
+    if (!plane || heif.imageWidth(image.get(), heif_channel_interleaved) != width()
+        || heif.imageHeight(image.get(), heif_channel_interleaved) != height())
         return conversion::Error{"HEIF image is not valid (no picture of the size its header gives)"};
     const int first = resampler.firstNeededColumn();
     const int end = resampler.endNeededColumn();

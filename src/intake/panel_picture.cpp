@@ -38,10 +38,37 @@ int roundHalfToEven(double value)
     return static_cast<int>(std::nearbyint(std::min(value, kLargestScaledSize)));
 }
 
+void paintSpan(std::uint8_t *row, int first, int end, colour::Rgb background)
+{
+    for (std::uint8_t *pixel = row + std::ptrdiff_t(first) * 4; pixel != row + std::ptrdiff_t(end) * 4; pixel += 4) {
+        pixel[0] = background.blue;
+        pixel[1] = background.green;
+        pixel[2] = background.red;
+        pixel[3] = 0xFF;
+    }
+}
+
+// A canvas painted in `background` outside the picture's rectangle only: the
+// resampler draws every pixel inside it, so each pixel is written once, and the
+// picture's part on the thread that resamples, while the decoder already reads.
 colour::Image backgroundCanvas(const Placement &placement, colour::Rgb background)
 {
-    colour::Image canvas(placement.canvasWidth, placement.canvasHeight);
-    canvas.fill(background.red, background.green, background.blue);
+    const int width = placement.canvasWidth;
+    const int height = placement.canvasHeight;
+    colour::Image canvas(width, height, colour::Image::Uninitialised);
+    const int left = std::clamp(placement.left, 0, width);
+    const int right = std::clamp(placement.right, 0, width);
+    const int top = std::clamp(placement.top, 0, height);
+    const int bottom = std::clamp(placement.bottom, 0, height);
+    const bool pictureShows = left < right && top < bottom;
+    for (int y = 0; y < height; ++y) {
+        if (!pictureShows || y < top || y >= bottom) {
+            paintSpan(canvas.row(y), 0, width, background);
+        } else {
+            paintSpan(canvas.row(y), 0, left, background);
+            paintSpan(canvas.row(y), right, width, background);
+        }
+    }
     return canvas;
 }
 
@@ -89,6 +116,7 @@ private:
     Result<colour::Image> byContent();
     Result<colour::Image> svg();
     Result<colour::Image> draw(const QImage &picture, ExifOrientation orientation = {});
+    void passOnFinishedRows(StreamingResampler &resampler, colour::Image &canvas) const;
     bool stopRequested() const { return m_control.stop && m_control.stop->load(std::memory_order_relaxed); }
 
     QFile &m_file;
@@ -110,11 +138,21 @@ Result<colour::Image> PictureLoad::streamed(Decoder &decoder, Decode decode)
     const Placement placement = storedFit(decoder.width(), decoder.height(), orientation);
     colour::Image canvas = backgroundCanvas(placement, m_background);
     StreamingResampler resampler(decoder.width(), decoder.height(), placement, canvas, Decoder::kBytesPerPixel);
+    if (orientation.value == 1)
+        passOnFinishedRows(resampler, canvas);
     const conversion::Status decoded = decode(resampler);
     m_warnings = decoder.warnings();
     if (!decoded)
         return decoded.error();
+    resampler.finish();
     return upright(std::move(canvas), orientation);
+}
+
+void PictureLoad::passOnFinishedRows(StreamingResampler &resampler, colour::Image &canvas) const
+{
+    if (m_control.rowsFinished)
+        resampler.onRowsFinished(
+            [&listener = m_control.rowsFinished, view = canvas.view()](int endRow) { listener(view, endRow); });
 }
 
 // A HEIF file's turns (its irot and imir boxes) are libheif's to apply, and it does:
@@ -193,6 +231,8 @@ Result<colour::Image> PictureLoad::draw(const QImage &picture, ExifOrientation o
     const Placement placement = storedFit(picture.width(), picture.height(), orientation);
     colour::Image canvas = backgroundCanvas(placement, m_background);
     StreamingResampler resampler(picture.width(), picture.height(), placement, canvas);
+    if (orientation.value == 1)
+        passOnFinishedRows(resampler, canvas);
     for (int y = resampler.firstNeededRow(); y < resampler.endNeededRow(); y += kRowsPerStrip) {
         if (stopRequested())
             return Error{kLoadStopped};
@@ -204,6 +244,7 @@ Result<colour::Image> PictureLoad::draw(const QImage &picture, ExifOrientation o
         for (int i = 0; i < rows; ++i)
             resampler.addRow(y + i, strip.constScanLine(y + i - stripTop));
     }
+    resampler.finish();
     return upright(std::move(canvas), orientation);
 }
 

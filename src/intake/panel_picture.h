@@ -45,6 +45,13 @@ struct LoadControl {
     // Decode a JPEG on a second thread while this one resamples its rows. The canvas
     // is the same byte for byte either way.
     bool overlapDecoding = true;
+    // Hears, on the loading thread, each time more rows of the canvas are final from
+    // the top: rows [0, endRow) of `canvas` are drawn and the load writes them no more,
+    // so the caller may work on them in place while the rest is decoded; a successful
+    // load ends with endRow at the canvas height, and returns a canvas with the same
+    // pixels. Never called where the canvas is turned once drawn (a photo's Exif
+    // orientation): the caller has only the finished canvas then.
+    std::function<void(colour::PixelView canvas, int endRow)> rowsFinished;
     // Turn a JPEG, PNG or WebP photo upright as its Exif orientation tag says (a
     // phone's portrait shot is stored sideways); the canvas is chosen by the upright
     // size. Off, the rows are taken as stored.

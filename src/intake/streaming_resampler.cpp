@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cassert>
 #include <cstdint>
+#include <utility>
 
 namespace intake {
 
@@ -165,6 +166,9 @@ void StreamingResampler::addRow(int y, const std::uint8_t *pixels, int firstColu
     const std::uint8_t *needed = pixels + std::ptrdiff_t(m_neededColumns.first - firstColumn) * m_bytesPerPixel;
     if (m_copies) {
         copyRow(y, needed);
+        // Row for row: the copied rows are the targets done.
+        m_firstOpenTarget = y - m_neededRows.first + 1;
+        reportFinishedRows();
         return;
     }
 
@@ -176,9 +180,37 @@ void StreamingResampler::addRow(int y, const std::uint8_t *pixels, int firstColu
         const float weight = m_rows.weights[std::size_t(m_rows.weightOffset[t]) + std::size_t(tap)];
         accumulate(t % m_slotCount, weight, needed, /*overwrite=*/tap == 0);
     }
+    const int firstOpen = m_firstOpenTarget;
     while (m_firstOpenTarget < m_nextTarget && m_rows.lastSource(m_firstOpenTarget) == y) {
         emitRow(m_firstOpenTarget, m_firstOpenTarget % m_slotCount);
         ++m_firstOpenTarget;
+    }
+    if (m_firstOpenTarget != firstOpen)
+        reportFinishedRows();
+}
+
+void StreamingResampler::onRowsFinished(std::function<void(int endRow)> listener)
+{
+    m_rowsFinished = std::move(listener);
+}
+
+void StreamingResampler::finish()
+{
+    assert(m_neededRows.first == m_neededRows.end || m_firstOpenTarget == m_rows.targetCount());
+    m_firstOpenTarget = m_rows.targetCount();
+    reportFinishedRows();
+}
+
+// Once the last visible row is drawn, the rows below the picture are final too.
+void StreamingResampler::reportFinishedRows()
+{
+    if (!m_rowsFinished)
+        return;
+    const int finished =
+        m_firstOpenTarget == m_rows.targetCount() ? m_canvas.height() : m_canvasTop + m_firstOpenTarget;
+    if (finished > m_reportedRows) {
+        m_reportedRows = finished;
+        m_rowsFinished(finished);
     }
 }
 

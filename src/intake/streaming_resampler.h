@@ -6,13 +6,15 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 namespace intake {
 
 // Draws a picture that arrives one row at a time, top to bottom, into the target
-// rectangle of a Placement, clipped to the canvas; canvas pixels outside the rectangle
-// are left alone. Each axis is resampled on its own:
+// rectangle of a Placement, clipped to the canvas, every pixel of it (fourth byte 0xFF)
+// once the last needed row is added; canvas pixels outside the rectangle are left
+// alone. Each axis is resampled on its own:
 // - reduced: a canvas pixel is the mean of the source pixels it covers, a source pixel
 //   that is only partly covered counting by the exact share it has;
 // - enlarged: bilinear interpolation between the two nearest pixel centres, edges
@@ -38,6 +40,14 @@ public:
     // at least to endNeededColumn(). The canvas rows are complete once the last needed
     // row has been added.
     void addRow(int y, const std::uint8_t *pixels, int firstColumn = 0);
+
+    // `listener` hears, on the thread that adds the rows, each time more canvas rows are
+    // final, top to bottom: rows [0, endRow) will not be written again, those above and
+    // below the picture included. With every needed row added, or none needed, finish()
+    // declares the whole canvas final. A listener may change the rows it was told of.
+    void onRowsFinished(std::function<void(int endRow)> listener);
+    // After the last needed row: the canvas is complete.
+    void finish();
 
     // Source index ranges [first, end).
     struct Range {
@@ -66,6 +76,7 @@ private:
     void accumulate(int slot, float weight, const std::uint8_t *pixels, bool overwrite);
     void emitRow(int target, int slot);
     void copyRow(int y, const std::uint8_t *pixels);
+    void reportFinishedRows();
 
     colour::Image &m_canvas;
     AxisTaps m_columns;
@@ -84,6 +95,9 @@ private:
     int m_firstOpenTarget = 0;
     int m_nextTarget = 0;
     std::vector<float> m_sums;
+
+    std::function<void(int)> m_rowsFinished;
+    int m_reportedRows = 0;
 };
 
 } // namespace intake

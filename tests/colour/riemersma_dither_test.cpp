@@ -144,6 +144,57 @@ INSTANTIATE_TEST_SUITE_P(
                       ReferenceCase{160, 120, 4, true, true, 12},
                       ReferenceCase{300, 41, 3, false, true, 13}));
 
+// A picture whose rows arrive a few at a time: scanning each batch as it comes must
+// give the pixels of one scan over the finished picture, whatever the batches (single
+// rows, odd sizes that cross the serpentine's turns, the last two rows apart, repeats
+// of a row already scanned).
+struct BatchCase {
+    int width;
+    int height;
+    int bytesPerPixel;
+    bool blackAndWhite;
+    std::vector<int> ends; // rows scanned up to, in turn; the height is added last
+};
+
+void PrintTo(const BatchCase &c, std::ostream *os)
+{
+    *os << c.width << "x" << c.height << "@" << c.bytesPerPixel << (c.blackAndWhite ? " bw" : "");
+}
+
+class RiemersmaScanTest : public ::testing::TestWithParam<BatchCase> {};
+
+TEST_P(RiemersmaScanTest, RowsInBatchesMatchTheWholePicture)
+{
+    const BatchCase &c = GetParam();
+    Picture original(c.width, c.height, c.bytesPerPixel);
+    fillPhotoLike(original, 21);
+    Picture whole = original;
+    RiemersmaDither(whole.view(), c.blackAndWhite);
+
+    Picture batched = original;
+    RiemersmaScan scan(batched.view(), c.blackAndWhite);
+    for (int end : c.ends) {
+        scan.scanRowsBefore(end);
+        EXPECT_EQ(scan.nextRow(), std::max(end, scan.nextRow()));
+        // Rows not reached yet are untouched.
+        for (int y = scan.nextRow(); y < c.height; ++y)
+            ASSERT_TRUE(std::equal(batched.pixel(0, y), batched.pixel(0, y) + c.width * c.bytesPerPixel,
+                                   original.pixel(0, y)))
+                << "row " << y << " after scanning to " << end;
+    }
+    scan.scanRowsBefore(c.height);
+    EXPECT_EQ(batched.bytes(), whole.bytes());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Batches, RiemersmaScanTest,
+    ::testing::Values(BatchCase{37, 23, 4, false, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22}},
+                      BatchCase{37, 23, 3, false, {5, 5, 3, 16, 21}},
+                      BatchCase{64, 40, 4, true, {0, 7, 13, 38, 39}},
+                      BatchCase{300, 41, 3, true, {40}},
+                      BatchCase{9, 2, 4, false, {1}},
+                      BatchCase{160, 120, 4, false, {16, 32, 48, 64, 80, 96, 112}}));
+
 using test::RedCase;
 
 class RiemersmaRedTest : public ::testing::TestWithParam<RedCase> {};

@@ -85,7 +85,8 @@ void PrintTo(const TurnCase &c, std::ostream *os)
 class RotateQuarterTurnSizes : public ::testing::TestWithParam<TurnCase> {};
 
 // Sizes on both sides of the 4 x 4 blocks and the tiles, where whole blocks end and
-// the remaining columns and rows are turned one by one.
+// the remaining columns and rows are turned one by one; from a megapixel on, the rows
+// are shared between two threads where there are two cores.
 TEST_P(RotateQuarterTurnSizes, EveryPixelLandsClockwise)
 {
     const TurnCase &c = GetParam();
@@ -109,7 +110,9 @@ INSTANTIATE_TEST_SUITE_P(Sizes, RotateQuarterTurnSizes,
                                            TurnCase{5, 3, 4}, TurnCase{8, 9, 4}, TurnCase{9, 8, 4},
                                            TurnCase{31, 36, 4}, TurnCase{36, 33, 4},
                                            TurnCase{67, 65, 4}, TurnCase{4, 4, 3},
-                                           TurnCase{9, 8, 3}, TurnCase{36, 33, 3}));
+                                           TurnCase{9, 8, 3}, TurnCase{36, 33, 3},
+                                           TurnCase{1024, 1024, 4}, TurnCase{1601, 1203, 4},
+                                           TurnCase{1203, 1601, 3}, TurnCase{2050, 515, 4}));
 
 TEST(RotateQuarterTurn, ReusesTargetOfTheRightSize)
 {

@@ -154,6 +154,29 @@ TEST(RandomThreshold, RunsOverTheOrderedResult)
             }
 }
 
+// Rows done a few at a time, in order, keep each row's place in the ordered matrix and
+// draw the same numbers as the whole picture at once.
+TEST(ThresholdDitherRows, BatchesMatchTheWholePicture)
+{
+    for (int mode : {int(kOrderedThreshold), int(kRandomThreshold)})
+        for (int bytesPerPixel : {3, 4}) {
+            Picture original(23, 19, bytesPerPixel);
+            original.randomise(7);
+            Picture whole = original;
+            ThresholdRandom wholeRandom(11);
+            ThresholdDither(whole.view(), mode, wholeRandom);
+            Picture batched = original;
+            ThresholdRandom batchRandom(11);
+            int first = 0;
+            for (int end : {1, 2, 7, 7, 13, 19}) {
+                ThresholdDitherRows(batched.view(), first, end, mode, batchRandom);
+                first = end;
+            }
+            EXPECT_EQ(batched.bytes(), whole.bytes()) << "mode " << mode << " at " << bytesPerPixel;
+            EXPECT_EQ(batchRandom.next(), wholeRandom.next()) << "mode " << mode << " at " << bytesPerPixel;
+        }
+}
+
 TEST(ThresholdRandom, DrawsCoverEveryByteEvenly)
 {
     ThresholdRandom random(2024);

@@ -121,6 +121,23 @@ TEST(ExifOrientation, SwitchedOffKeepsTheStoredRows)
     EXPECT_TRUE(cornersAre(*canvas, kAsStored));
 }
 
+// A canvas turned once drawn: no row of it is final before the turn.
+TEST(ExifOrientation, TurnedPhotoPassesNoRowsOnWhileDrawn)
+{
+    test::PictureFolder folder;
+    const QByteArray jpeg = withApp1(test::encode(quarters(), "JPG", 95), exifBody(6, false));
+    int calls = 0;
+    LoadControl control;
+    control.rowsFinished = [&calls](colour::PixelView, int) { ++calls; };
+    auto canvas = LoadPanelPicture(folder.write("photo.jpg", jpeg), true, colour::Rgb{}, control);
+    ASSERT_TRUE(canvas) << canvas.error().message;
+    EXPECT_EQ(calls, 0);
+    control.applyExifOrientation = false;
+    canvas = LoadPanelPicture(folder.write("photo.jpg", jpeg), true, colour::Rgb{}, control);
+    ASSERT_TRUE(canvas) << canvas.error().message;
+    EXPECT_GT(calls, 0) << "taken as stored, the rows are final as drawn";
+}
+
 // Damaged tags: each must load the photo as stored, never fail it.
 struct DamagedCase {
     const char *what;

@@ -588,5 +588,68 @@ INSTANTIATE_TEST_SUITE_P(
                     OverlapCase{"cmyk", [] { return test::adobeCmykJpeg(2000, 1400, 10, 200, 30, 5); }, false}),
     [](const testing::TestParamInfo<OverlapCase> &param) { return std::string(param.param.name); });
 
+// Rows passed on as final are never written again: a listener that inverts each row it
+// hears of leaves the canvas of a plain load with every row inverted. The calls come
+// top to bottom, end at the canvas height and name the canvas that is returned.
+struct FinishedRowsCase {
+    const char *name;
+    const char *fileName;
+    QByteArray (*bytes)();
+    bool crop;
+    bool overlap;
+    friend std::ostream &operator<<(std::ostream &out, const FinishedRowsCase &c) { return out << c.name; }
+};
+
+class FinishedRows : public LoadPanelPictureTest, public testing::WithParamInterface<FinishedRowsCase> {};
+
+void invertRows(colour::PixelView canvas, int firstRow, int endRow)
+{
+    for (int y = firstRow; y < endRow; ++y)
+        for (int x = 0; x < canvas.width * 4; ++x)
+            if (x % 4 != 3)
+                canvas.row(y)[x] ^= 0xFF;
+}
+
+TEST_P(FinishedRows, AreFinalWhenPassedOn)
+{
+    const FinishedRowsCase &c = GetParam();
+    const QString name = folder.write(c.fileName, c.bytes());
+    LoadControl control;
+    control.overlapDecoding = c.overlap;
+    auto plain = LoadPanelPicture(name, c.crop, kBlue, control);
+    ASSERT_TRUE(plain) << plain.error().message;
+
+    std::vector<int> ends;
+    const std::uint8_t *heard = nullptr;
+    control.rowsFinished = [&](colour::PixelView canvas, int endRow) {
+        const int from = ends.empty() ? 0 : ends.back();
+        EXPECT_GT(endRow, from);
+        invertRows(canvas, from, endRow);
+        ends.push_back(endRow);
+        heard = canvas.pixels;
+    };
+    auto inverted = LoadPanelPicture(name, c.crop, kBlue, control);
+    ASSERT_TRUE(inverted) << inverted.error().message;
+    ASSERT_FALSE(ends.empty());
+    EXPECT_EQ(ends.back(), inverted->height());
+    EXPECT_EQ(heard, inverted->data());
+    EXPECT_GT(ends.size(), 2U) << "passed on as drawn, not only at the end";
+    invertRows(plain->view(), 0, plain->height());
+    EXPECT_TRUE(std::equal(plain->data(), plain->data() + std::size_t(plain->width()) * plain->height() * 4,
+                           inverted->data()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pictures, FinishedRows,
+    testing::Values(
+        FinishedRowsCase{"jpeg_reduced_overlapped", "a.jpg", [] { return encode(test::noisePicture(3001, 2003, 3), "JPG"); }, true, true},
+        FinishedRowsCase{"jpeg_reduced_one_thread", "a.jpg", [] { return encode(test::noisePicture(3001, 2003, 3), "JPG"); }, true, false},
+        FinishedRowsCase{"jpeg_fit_with_bands", "a.jpg", [] { return encode(test::noisePicture(2400, 1000, 4), "JPG"); }, false, true},
+        FinishedRowsCase{"jpeg_same_size", "a.jpg", [] { return encode(test::noisePicture(1600, 1200, 5), "JPG"); }, true, true},
+        FinishedRowsCase{"jpeg_enlarged", "a.jpg", [] { return encode(test::noisePicture(700, 500, 6), "JPG"); }, true, true},
+        FinishedRowsCase{"png_fit_portrait", "a.png", [] { return encode(test::noisePicture(900, 1000, 7), "PNG"); }, false, true},
+        FinishedRowsCase{"bitmap", "a.bmp", [] { return encode(test::noisePicture(500, 300, 8), "BMP"); }, false, true}),
+    [](const testing::TestParamInfo<FinishedRowsCase> &param) { return std::string(param.param.name); });
+
 } // namespace
 } // namespace intake

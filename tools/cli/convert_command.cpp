@@ -15,6 +15,7 @@
 #include "intake/frame_png.h"
 #include "intake/panel_picture.h"
 #include "intake/picture_format.h"
+#include "intake/reduced_canvas.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -84,25 +85,25 @@ conversion::Status convertPicture(const ConvertRequest &request)
     control.stop = &stopSignalFlag();
     control.applyExifOrientation = request.applyExifOrientation;
     control.warning = [](const std::string &text) { std::fprintf(stderr, "palimar-cli: warning: %s\n", text.c_str()); };
-    conversion::Result<colour::Image> canvas =
-        intake::LoadPanelPicture(request.input, request.crop, request.background, control);
-    if (!canvas) {
-        progress.finish();
-        return stopSignalFlag().load() ? stopped() : canvas.error();
-    }
-
     std::optional<colour::ThresholdRandom> seeded;
     colour::ThresholdRandom &random =
         request.seed ? seeded.emplace(*request.seed) : colour::ThresholdRandom::process();
     const conversion::ConversionOptions options{request.reductions, request.blackAndWhite,
                                                 !request.listingPath.isEmpty(), request.colour};
+    conversion::Result<intake::LoadedCanvas> loaded =
+        intake::loadReducedCanvas(request.input, request.crop, request.background, control, options, random);
+    if (!loaded) {
+        progress.finish();
+        return stopSignalFlag().load() ? stopped() : loaded.error();
+    }
+
     // The two-pass entry is the one whose listing covers both halves; the frame is
     // the same from every entry.
     const conversion::Entry entry =
         request.listingBothHalves ? conversion::Entry::Snapshot : conversion::Entry::Named;
     conversion::FrameBuffer data;
-    const conversion::ConversionResult result =
-        conversion::convertCanvas(std::move(*canvas), entry, options, data, progress, random);
+    const conversion::ConversionResult result = conversion::convertCanvas(
+        std::move(loaded->canvas), entry, options, data, progress, random, loaded->reductions);
     progress.finish();
     if (stopSignalFlag().load())
         return stopped();
