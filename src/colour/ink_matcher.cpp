@@ -34,13 +34,6 @@ float channel(const LinearRgb &c, int i)
     return i == 0 ? c.red : i == 1 ? c.green : c.blue;
 }
 
-bool samePalette(const InkPalette &p, const InkPalette &q)
-{
-    return std::equal(p.inks.begin(), p.inks.end(), q.inks.begin(), [](const LinearRgb &a, const LinearRgb &b) {
-        return a.red == b.red && a.green == b.green && a.blue == b.blue;
-    });
-}
-
 using InkPoints = std::array<Lab, kInkCount>;
 
 InkPoints inkPoints(const InkPalette &palette, InkDistance distance)
@@ -119,7 +112,7 @@ std::shared_ptr<const InkMatcher> InkMatcher::shared(const InkPalette &palette, 
     static std::vector<Built> built; // a handful at most: one per palette and set in use
     const std::lock_guard<std::mutex> lock(mutex);
     for (const Built &b : built)
-        if (b.set == set && b.distance == distance && samePalette(b.palette, palette))
+        if (b.set == set && b.distance == distance && sameInks(b.palette.inks, palette.inks))
             return b.matcher;
     auto matcher = std::make_shared<const InkMatcher>(palette, set, distance);
     constexpr std::size_t kKept = 8;
