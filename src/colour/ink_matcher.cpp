@@ -79,6 +79,7 @@ InkMatcher::InkMatcher(const InkPalette &palette, InkSet set, InkDistance distan
         high[i] += margin;
         m_low[i] = low[i];
         m_stepScale[i] = (kSteps - 1) / (high[i] - low[i]);
+        m_fixedScale[i] = m_stepScale[i] * kFixedOne;
     }
     for (int step = 0; step < kSteps; ++step)
         m_cellOfStep[std::size_t(step)] =

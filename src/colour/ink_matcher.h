@@ -53,6 +53,36 @@ public:
         const int index = (cell(colour.red, 0) * kCells + cell(colour.green, 1)) * kCells + cell(colour.blue, 2);
         return m_table[std::size_t(index)];
     }
+
+    // The lookup in fixed point, for the diffusion's inner loop, where whole numbers
+    // add up in a cycle where floats take four: a channel's place in the box, in steps
+    // of the table, times kFixedOne. The box runs from 0 to highestFixed() in each.
+    static constexpr int kFixedBits = 8;
+    static constexpr int kFixedOne = 1 << kFixedBits;
+    [[nodiscard]] std::array<int, 3> fixedOf(const LinearRgb &colour) const
+    {
+        // Rounded to nearest inside the box; outside it, where only the clamp reads it,
+        // truncating is as good.
+        const std::array<float, 3> place = placeOf(colour);
+        return {int(place[0] + 0.5f), int(place[1] + 0.5f), int(place[2] + 0.5f)};
+    }
+    // The same before rounding.
+    [[nodiscard]] std::array<float, 3> placeOf(const LinearRgb &colour) const
+    {
+        return {(colour.red - m_low[0]) * m_fixedScale[0], (colour.green - m_low[1]) * m_fixedScale[1],
+                (colour.blue - m_low[2]) * m_fixedScale[2]};
+    }
+    [[nodiscard]] static constexpr int highestFixed() { return (kSteps - 1) * kFixedOne; }
+    // Each of the three in 0..highestFixed().
+    [[nodiscard]] int nearestAtFixed(int red, int green, int blue) const
+    {
+        const int index = (m_cellOfStep[std::size_t(red >> kFixedBits)] * kCells
+                           + m_cellOfStep[std::size_t(green >> kFixedBits)])
+                              * kCells
+                          + m_cellOfStep[std::size_t(blue >> kFixedBits)];
+        return m_table[std::size_t(index)];
+    }
+
     [[nodiscard]] LinearRgb clampToBox(const LinearRgb &colour) const
     {
         return {std::min(std::max(colour.red, m_lowest.red), m_highest.red),
@@ -74,6 +104,7 @@ private:
     LinearRgb m_highest;
     float m_low[3];
     float m_stepScale[3]; // (kSteps - 1) / (highest - lowest)
+    float m_fixedScale[3]; // m_stepScale * kFixedOne
     std::array<std::uint8_t, kSteps> m_cellOfStep;
     std::vector<std::uint8_t> m_table;
 };

@@ -54,13 +54,14 @@ public:
     // The working colour at each node, blue fastest, then green, then red.
     [[nodiscard]] const std::vector<LinearRgb> &nodes() const { return m_nodes; }
 
-private:
+    // Where an 8-bit channel value lies among the nodes.
     struct Place {
         int node; // the lower node, 0..kNodes - 2
         float t;  // the share of the upper one
     };
-    static std::array<Place, 256> places();
+    [[nodiscard]] static std::array<Place, 256> places();
 
+private:
     std::array<Place, 256> m_place;
     std::vector<LinearRgb> m_nodes;
 };
