@@ -101,8 +101,20 @@ inline Working toneOf(const std::uint8_t *p, const ToneTables &tone)
     return c;
 }
 
+// A working colour more than a box width outside the matcher's box lands on the same
+// face of it after any error (which is never more than a box width), so it is moved to
+// one box width outside: the diffusion's lookup then stays in the matcher's reach.
+inline Fixed withinReach(const Fixed &w)
+{
+    constexpr int kWidth = InkMatcher::highestFixed();
+    static_assert(InkMatcher::kReach >= 2, "a box width outside plus a box width of error");
+    return {std::clamp(w.r, -kWidth, 2 * kWidth), std::clamp(w.g, -kWidth, 2 * kWidth),
+            std::clamp(w.b, -kWidth, 2 * kWidth)};
+}
+
 // The working colours of a row before any error, worked out ahead of the diffusion,
-// which then has only its own chain of dependent steps to wait for.
+// which then has only its own chain of dependent steps to wait for. The ink targets
+// lie inside the box; the tone tables may not.
 void toneRow(const std::uint8_t *row, int width, int bytesPerPixel, const PixelContext &context, Fixed *out)
 {
     const InkMatcher &matcher = context.matcher;
@@ -114,7 +126,7 @@ void toneRow(const std::uint8_t *row, int width, int bytesPerPixel, const PixelC
     }
     for (int x = 0; x < width; ++x, row += bytesPerPixel) {
         const Working w = toneOf(row, context.tone);
-        out[x] = fixedOf(matcher, {w.r, w.g, w.b});
+        out[x] = withinReach(fixedOf(matcher, {w.r, w.g, w.b}));
     }
 }
 
@@ -203,10 +215,11 @@ void diffuse(PixelView picture, const PixelContext &context)
         RowCarry carry{rows[0][x], rows[0][x + step]};
         for (int i = 0; i < picture.width; ++i, x += step) {
             const Fixed &tone = tones[std::size_t(x)];
-            const Fixed w = clampToBox({tone.r + carry.next.r, tone.g + carry.next.g, tone.b + carry.next.b});
+            const Fixed w{tone.r + carry.next.r, tone.g + carry.next.g, tone.b + carry.next.b};
             const int ink = matcher.nearestAtFixed(w.r, w.g, w.b);
+            const Fixed clamped = clampToBox(w);
             const Fixed &shown = context.inks[std::size_t(ink)];
-            const Fixed e{w.r - shown.r, w.g - shown.g, w.b - shown.b};
+            const Fixed e{clamped.r - shown.r, clamped.g - shown.g, clamped.b - shown.b};
             carry = {carry.afterNext, rows[0][x + 2 * step]};
             [&]<std::size_t... I>(std::index_sequence<I...>) {
                 (spread<Kernel, I>(e, carry, rows, x, step), ...);

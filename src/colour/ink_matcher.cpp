@@ -81,9 +81,10 @@ InkMatcher::InkMatcher(const InkPalette &palette, InkSet set, InkDistance distan
         m_stepScale[i] = (kSteps - 1) / (high[i] - low[i]);
         m_fixedScale[i] = m_stepScale[i] * kFixedOne;
     }
-    for (int step = 0; step < kSteps; ++step)
-        m_cellOfStep[std::size_t(step)] =
-            std::uint8_t(std::lround(std::sqrt((step + 0.5) / kSteps) * (kCells - 1)));
+    for (int i = 0; i < int(m_cellOfStep.size()); ++i) {
+        const int step = std::clamp(i - kReachSteps, 0, kSteps - 1);
+        m_cellOfStep[std::size_t(i)] = std::uint8_t(std::lround(std::sqrt((step + 0.5) / kSteps) * (kCells - 1)));
+    }
     m_lowest = {low[0], low[1], low[2]};
     m_highest = {high[0], high[1], high[2]};
 

@@ -50,8 +50,7 @@ public:
     // `colour` must lie inside lowest()..highest().
     [[nodiscard]] int nearestInBox(const LinearRgb &colour) const
     {
-        const int index = (cell(colour.red, 0) * kCells + cell(colour.green, 1)) * kCells + cell(colour.blue, 2);
-        return m_table[std::size_t(index)];
+        return inkOfCells(cell(colour.red, 0), cell(colour.green, 1), cell(colour.blue, 2));
     }
 
     // The lookup in fixed point, for the diffusion's inner loop, where whole numbers
@@ -73,14 +72,16 @@ public:
                 (colour.blue - m_low[2]) * m_fixedScale[2]};
     }
     [[nodiscard]] static constexpr int highestFixed() { return (kSteps - 1) * kFixedOne; }
-    // Each of the three in 0..highestFixed().
+    // How far outside the box nearestAtFixed() may be asked, in box widths either way.
+    static constexpr int kReach = 2;
+    // The ink nearest to the colour clamped onto the box, each of the three within
+    // kReach box widths of it: the clamp is folded into the step table, so the lookup
+    // need not wait for it (the diffusion's critical path).
     [[nodiscard]] int nearestAtFixed(int red, int green, int blue) const
     {
-        const int index = (m_cellOfStep[std::size_t(red >> kFixedBits)] * kCells
-                           + m_cellOfStep[std::size_t(green >> kFixedBits)])
-                              * kCells
-                          + m_cellOfStep[std::size_t(blue >> kFixedBits)];
-        return m_table[std::size_t(index)];
+        return inkOfCells(m_cellOfStep[std::size_t((red >> kFixedBits) + kReachSteps)],
+                          m_cellOfStep[std::size_t((green >> kFixedBits) + kReachSteps)],
+                          m_cellOfStep[std::size_t((blue >> kFixedBits) + kReachSteps)]);
     }
 
     [[nodiscard]] LinearRgb clampToBox(const LinearRgb &colour) const
@@ -94,10 +95,16 @@ private:
     // Steps of the table that turns a channel's place in the box into its cell: finer
     // than the cells nearest the box's low end, so every cell is reached.
     static constexpr int kSteps = 4096;
+    static constexpr int kReachSteps = kReach * kSteps; // steps of the table below the box
+
+    int inkOfCells(int red, int green, int blue) const
+    {
+        return m_table[std::size_t((red * kCells + green) * kCells + blue)];
+    }
 
     int cell(float value, int channel) const
     {
-        return m_cellOfStep[std::size_t(int((value - m_low[channel]) * m_stepScale[channel]))];
+        return m_cellOfStep[std::size_t(int((value - m_low[channel]) * m_stepScale[channel]) + kReachSteps)];
     }
 
     LinearRgb m_lowest;
@@ -105,7 +112,7 @@ private:
     float m_low[3];
     float m_stepScale[3]; // (kSteps - 1) / (highest - lowest)
     float m_fixedScale[3]; // m_stepScale * kFixedOne
-    std::array<std::uint8_t, kSteps> m_cellOfStep;
+    std::array<std::uint8_t, std::size_t(2 * kReachSteps + kSteps)> m_cellOfStep;
     std::vector<std::uint8_t> m_table;
 };
 
