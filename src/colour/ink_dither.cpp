@@ -150,6 +150,12 @@ inline Fixed clampToBox(const Fixed &w)
 // rounding leaves over goes to the first entry, so that they add up as the kernel's do.
 constexpr int kWeightBits = 10;
 
+constexpr int roundedPositive(float value)
+{
+    const int whole = int(value);
+    return value - float(whole) >= 0.5f ? whole + 1 : whole;
+}
+
 template <const auto &Kernel>
 constexpr std::array<int, Kernel.size()> wholeWeights()
 {
@@ -158,11 +164,11 @@ constexpr std::array<int, Kernel.size()> wholeWeights()
     float total = 0;
     int sum = 0;
     for (std::size_t i = 0; i < Kernel.size(); ++i) {
-        out[i] = int(Kernel[i].weight * kOne + 0.5f);
+        out[i] = roundedPositive(Kernel[i].weight * kOne);
         sum += out[i];
         total += Kernel[i].weight;
     }
-    out[0] += int(total * kOne + 0.5f) - sum;
+    out[0] += roundedPositive(total * kOne) - sum;
     return out;
 }
 

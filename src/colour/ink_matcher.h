@@ -60,10 +60,8 @@ public:
     static constexpr int kFixedOne = 1 << kFixedBits;
     [[nodiscard]] std::array<int, 3> fixedOf(const LinearRgb &colour) const
     {
-        // Rounded to nearest inside the box; outside it, where only the clamp reads it,
-        // truncating is as good.
         const std::array<float, 3> place = placeOf(colour);
-        return {int(place[0] + 0.5f), int(place[1] + 0.5f), int(place[2] + 0.5f)};
+        return {int(std::lround(place[0])), int(std::lround(place[1])), int(std::lround(place[2]))};
     }
     // The same before rounding.
     [[nodiscard]] std::array<float, 3> placeOf(const LinearRgb &colour) const
@@ -79,9 +77,11 @@ public:
     // need not wait for it (the diffusion's critical path).
     [[nodiscard]] int nearestAtFixed(int red, int green, int blue) const
     {
-        return inkOfCells(m_cellOfStep[std::size_t((red >> kFixedBits) + kReachSteps)],
-                          m_cellOfStep[std::size_t((green >> kFixedBits) + kReachSteps)],
-                          m_cellOfStep[std::size_t((blue >> kFixedBits) + kReachSteps)]);
+        const int redStep = (red >> kFixedBits) + kReachSteps;
+        const int greenStep = (green >> kFixedBits) + kReachSteps;
+        const int blueStep = (blue >> kFixedBits) + kReachSteps;
+        return inkOfCells(m_cellOfStep[std::size_t(redStep)], m_cellOfStep[std::size_t(greenStep)],
+                          m_cellOfStep[std::size_t(blueStep)]);
     }
 
     [[nodiscard]] LinearRgb clampToBox(const LinearRgb &colour) const
@@ -99,12 +99,14 @@ private:
 
     int inkOfCells(int red, int green, int blue) const
     {
-        return m_table[std::size_t((red * kCells + green) * kCells + blue)];
+        const int index = (red * kCells + green) * kCells + blue;
+        return m_table[std::size_t(index)];
     }
 
     int cell(float value, int channel) const
     {
-        return m_cellOfStep[std::size_t(int((value - m_low[channel]) * m_stepScale[channel]) + kReachSteps)];
+        const int step = int((value - m_low[channel]) * m_stepScale[channel]) + kReachSteps;
+        return m_cellOfStep[std::size_t(step)];
     }
 
     LinearRgb m_lowest;
