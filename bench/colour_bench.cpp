@@ -147,6 +147,33 @@ void BM_InkDither(benchmark::State &state)
 }
 BENCHMARK(BM_InkDither)->ArgName("method")->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", fastest);
 
+// Building the panel mode's lookups, which each process does once per palette: the ink
+// targets (arg 0: worked out, as for a palette file; 1: taken from the tables made at
+// build time, as for the built-in palettes) and the nearest-ink table.
+void BM_InkTargetsBuild(benchmark::State &state)
+{
+    const colour::InkPalette &inks = colour::measuredInks();
+    const float balance = colour::ToneSettings{}.balance;
+    const bool precomputed = state.range(0) != 0;
+    for (auto _ : state) {
+        if (precomputed) {
+            for (const colour::PrecomputedInkTargets &p : colour::precomputedInkTargets())
+                if (p.set == colour::InkSet::All && colour::sameInks(p.inks, inks.inks))
+                    benchmark::DoNotOptimize(colour::InkTargets(p.nodes));
+        } else {
+            benchmark::DoNotOptimize(colour::InkTargets(inks, colour::InkSet::All, balance));
+        }
+    }
+}
+BENCHMARK(BM_InkTargetsBuild)->ArgName("precomputed")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", fastest);
+
+void BM_InkMatcherBuild(benchmark::State &state)
+{
+    for (auto _ : state)
+        benchmark::DoNotOptimize(colour::InkMatcher(colour::measuredInks(), colour::InkSet::All, colour::InkDistance::Oklab));
+}
+BENCHMARK(BM_InkMatcherBuild)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", fastest);
+
 void BM_RiemersmaDither(benchmark::State &state)
 {
     const bool blackAndWhite = state.range(0) != 0;

@@ -2,6 +2,8 @@
 #include "ink_dither.h"
 
 #include <algorithm>
+#include <optional>
+#include <utility>
 #include <vector>
 
 namespace colour {
@@ -14,48 +16,118 @@ struct Working {
     float r, g, b;
 };
 
+// A working colour or an error in the matcher's fixed point (InkMatcher::fixedOf).
+struct Fixed {
+    int r, g, b;
+};
+
 // The rows of error waiting for the current row and the next two, each with kPad
 // spare pixels at either end.
 class ErrorRows {
 public:
-    explicit ErrorRows(int width) : m_width(width)
+    explicit ErrorRows(int width)
     {
-        for (std::vector<Working> &row : m_rows)
-            row.assign(std::size_t(width) + std::size_t(2 * kPad), Working{0, 0, 0});
+        for (std::vector<Fixed> &row : m_rows)
+            row.assign(std::size_t(width) + std::size_t(2 * kPad), Fixed{0, 0, 0});
     }
-    Working *row(int dy) { return m_rows[std::size_t((m_first + dy) % 3)].data() + kPad; }
+    Fixed *row(int dy) { return m_rows[std::size_t((m_first + dy) % 3)].data() + kPad; }
     void advance()
     {
-        std::fill(m_rows[std::size_t(m_first)].begin(), m_rows[std::size_t(m_first)].end(), Working{0, 0, 0});
+        std::fill(m_rows[std::size_t(m_first)].begin(), m_rows[std::size_t(m_first)].end(), Fixed{0, 0, 0});
         m_first = (m_first + 1) % 3;
     }
 
 private:
-    int m_width;
     int m_first = 0;
-    std::array<std::vector<Working>, 3> m_rows;
+    std::array<std::vector<Fixed>, 3> m_rows;
+};
+
+// InkTargets with its nodes in the matcher's fixed point (before rounding), four lanes
+// a node, so that the interpolation blends whole nodes and gives fixed point at once.
+class FixedTargets {
+public:
+    FixedTargets(const InkTargets &targets, const InkMatcher &matcher) : m_places(InkTargets::places())
+    {
+        m_nodes.reserve(targets.nodes().size());
+        for (const LinearRgb &node : targets.nodes()) {
+            const std::array<float, 3> place = matcher.placeOf(node);
+            m_nodes.push_back(Lanes{place[0], place[1], place[2], 0});
+        }
+    }
+
+    // Trilinear: along blue, then green, then red.
+    Fixed operator()(std::uint8_t red, std::uint8_t green, std::uint8_t blue) const
+    {
+        constexpr int kGreenStep = InkTargets::kNodes;
+        constexpr int kRedStep = kGreenStep * InkTargets::kNodes;
+        const InkTargets::Place r = m_places[red], g = m_places[green], b = m_places[blue];
+        const Lanes *n = m_nodes.data() + (r.node * kRedStep + g.node * kGreenStep + b.node);
+        const auto blend = [](Lanes from, Lanes to, float t) { return from + (to - from) * t; };
+        const Lanes lowRed = blend(blend(n[0], n[1], b.t), blend(n[kGreenStep], n[kGreenStep + 1], b.t), g.t);
+        const Lanes highRed = blend(blend(n[kRedStep], n[kRedStep + 1], b.t),
+                                    blend(n[kRedStep + kGreenStep], n[kRedStep + kGreenStep + 1], b.t), g.t);
+        const WholeLanes rounded = __builtin_convertvector(blend(lowRed, highRed, r.t) + 0.5f, WholeLanes);
+        return {rounded[0], rounded[1], rounded[2]};
+    }
+
+private:
+    using Lanes = float __attribute__((vector_size(16)));
+    using WholeLanes = int __attribute__((vector_size(16)));
+
+    std::array<InkTargets::Place, 256> m_places;
+    std::vector<Lanes> m_nodes;
 };
 
 struct PixelContext {
     const ToneTables &tone;
-    const InkTargets *targets; // when set, in place of the tone tables
+    const FixedTargets *targets; // when set, in place of the tone tables
     const InkMatcher &matcher;
-    std::array<Working, kInkCount> inks;
+    std::array<Fixed, kInkCount> inks; // in the matcher's fixed point
 };
 
-inline Working toneOf(const std::uint8_t *p, const PixelContext &context)
+Fixed fixedOf(const InkMatcher &matcher, const LinearRgb &c)
 {
-    if (context.targets) {
-        const LinearRgb t = (*context.targets)(p[2], p[1], p[0]);
-        return {t.red, t.green, t.blue};
-    }
-    const ToneTables &tone = context.tone;
+    const std::array<int, 3> f = matcher.fixedOf(c);
+    return {f[0], f[1], f[2]};
+}
+
+inline Working toneOf(const std::uint8_t *p, const ToneTables &tone)
+{
     Working c{tone.red[p[2]], tone.green[p[1]], tone.blue[p[0]]};
     if (tone.saturation != 1) {
         const float y = 0.2126729f * c.r + 0.7151522f * c.g + 0.0721750f * c.b;
         c = {y + tone.saturation * (c.r - y), y + tone.saturation * (c.g - y), y + tone.saturation * (c.b - y)};
     }
     return c;
+}
+
+// A working colour more than a box width outside the matcher's box lands on the same
+// face of it after any error (which is never more than a box width), so it is moved to
+// one box width outside: the diffusion's lookup then stays in the matcher's reach.
+inline Fixed withinReach(const Fixed &w)
+{
+    constexpr int kWidth = InkMatcher::highestFixed();
+    static_assert(InkMatcher::kReach >= 2, "a box width outside plus a box width of error");
+    return {std::clamp(w.r, -kWidth, 2 * kWidth), std::clamp(w.g, -kWidth, 2 * kWidth),
+            std::clamp(w.b, -kWidth, 2 * kWidth)};
+}
+
+// The working colours of a row before any error, worked out ahead of the diffusion,
+// which then has only its own chain of dependent steps to wait for. The ink targets
+// lie inside the box; the tone tables may not.
+void toneRow(const std::uint8_t *row, int width, int bytesPerPixel, const PixelContext &context, Fixed *out)
+{
+    const InkMatcher &matcher = context.matcher;
+    if (context.targets) {
+        const FixedTargets &targets = *context.targets;
+        for (int x = 0; x < width; ++x, row += bytesPerPixel)
+            out[x] = targets(row[2], row[1], row[0]);
+        return;
+    }
+    for (int x = 0; x < width; ++x, row += bytesPerPixel) {
+        const Working w = toneOf(row, context.tone);
+        out[x] = withinReach(fixedOf(matcher, {w.r, w.g, w.b}));
+    }
 }
 
 inline void writeInk(std::uint8_t *p, int ink)
@@ -66,46 +138,106 @@ inline void writeInk(std::uint8_t *p, int ink)
     p[2] = nominal.red;
 }
 
-inline int matchInk(const InkMatcher &matcher, Working &w)
+// Clamped into the matcher's box, so that the error cannot run away.
+inline Fixed clampToBox(const Fixed &w)
 {
-    const LinearRgb clamped = matcher.clampToBox({w.r, w.g, w.b});
-    w = {clamped.red, clamped.green, clamped.blue};
-    return matcher.nearestInBox(clamped);
+    constexpr int kHighest = InkMatcher::highestFixed();
+    return {std::min(std::max(w.r, 0), kHighest), std::min(std::max(w.g, 0), kHighest),
+            std::min(std::max(w.b, 0), kHighest)};
 }
 
-// One routine per kernel, so that its entries are constants of the inner loop.
+// The kernel's weights in whole numbers of 1 / 2^kWeightBits, rounded; what the
+// rounding leaves over goes to the first entry, so that they add up as the kernel's do.
+constexpr int kWeightBits = 10;
+
+constexpr int roundedPositive(float value)
+{
+    const int whole = int(value);
+    return value - float(whole) >= 0.5f ? whole + 1 : whole;
+}
+
+template <const auto &Kernel>
+constexpr std::array<int, Kernel.size()> wholeWeights()
+{
+    constexpr float kOne = 1 << kWeightBits;
+    std::array<int, Kernel.size()> out{};
+    float total = 0;
+    int sum = 0;
+    for (std::size_t i = 0; i < Kernel.size(); ++i) {
+        out[i] = roundedPositive(Kernel[i].weight * kOne);
+        sum += out[i];
+        total += Kernel[i].weight;
+    }
+    out[0] += roundedPositive(total * kOne) - sum;
+    return out;
+}
+
+inline void addScaled(Fixed &target, const Fixed &e, int weight)
+{
+    constexpr int kHalf = 1 << (kWeightBits - 1);
+    target.r += (e.r * weight + kHalf) >> kWeightBits;
+    target.g += (e.g * weight + kHalf) >> kWeightBits;
+    target.b += (e.b * weight + kHalf) >> kWeightBits;
+}
+
+// What waits for the pixels ahead on the current row: for the next one all of its error,
+// for the one after what has come so far. Kept in registers, not in the error row, as the
+// next pixel's match waits for it.
+struct RowCarry {
+    Fixed next;
+    Fixed afterNext;
+};
+
+// Spreads kernel entry I of the error `e` of the pixel at x.
+template <const auto &Kernel, std::size_t I>
+inline void spread(const Fixed &e, RowCarry &carry, Fixed *const *rows, int x, int step)
+{
+    constexpr KernelEntry k = Kernel[I];
+    constexpr int weight = wholeWeights<Kernel>()[I];
+    if constexpr (k.dy == 0) {
+        static_assert(k.dx == 1 || k.dx == 2, "entries on the row point one or two pixels ahead");
+        addScaled(k.dx == 1 ? carry.next : carry.afterNext, e, weight);
+    } else {
+        addScaled(rows[k.dy][x + k.dx * step], e, weight);
+    }
+}
+
+// One routine per kernel, so that its entries are constants of the inner loop. The
+// diffusion works in the matcher's fixed point: the chain from one pixel's match to the
+// next one's is the loop's critical path, and whole numbers take a cycle a step on it.
 template <const auto &Kernel>
 void diffuse(PixelView picture, const PixelContext &context)
 {
+    const InkMatcher &matcher = context.matcher;
     ErrorRows errors(picture.width);
+    std::vector<Fixed> tones(std::size_t(picture.width));
     for (int y = 0; y < picture.height; ++y) {
         const bool backwards = y % 2 == 1;
         const int step = backwards ? -1 : 1;
         std::uint8_t *row = picture.row(y);
-        Working *rows[3] = {errors.row(0), errors.row(1), errors.row(2)};
-        for (int i = 0; i < picture.width; ++i) {
-            const int x = backwards ? picture.width - 1 - i : i;
-            std::uint8_t *p = row + std::ptrdiff_t(x) * picture.bytesPerPixel;
-            Working w = toneOf(p, context);
-            const Working &waiting = rows[0][x];
-            w = {w.r + waiting.r, w.g + waiting.g, w.b + waiting.b};
-            const int ink = matchInk(context.matcher, w);
-            const Working &shown = context.inks[std::size_t(ink)];
-            const Working e{w.r - shown.r, w.g - shown.g, w.b - shown.b};
-            for (const KernelEntry &k : Kernel) {
-                Working &target = rows[k.dy][x + k.dx * step];
-                target.r += e.r * k.weight;
-                target.g += e.g * k.weight;
-                target.b += e.b * k.weight;
-            }
-            writeInk(p, ink);
+        toneRow(row, picture.width, picture.bytesPerPixel, context, tones.data());
+        Fixed *const rows[3] = {errors.row(0), errors.row(1), errors.row(2)};
+        int x = backwards ? picture.width - 1 : 0;
+        RowCarry carry{rows[0][x], rows[0][x + step]};
+        for (int i = 0; i < picture.width; ++i, x += step) {
+            const Fixed &tone = tones[std::size_t(x)];
+            const Fixed w{tone.r + carry.next.r, tone.g + carry.next.g, tone.b + carry.next.b};
+            const int ink = matcher.nearestAtFixed(w.r, w.g, w.b);
+            const Fixed clamped = clampToBox(w);
+            const Fixed &shown = context.inks[std::size_t(ink)];
+            const Fixed e{clamped.r - shown.r, clamped.g - shown.g, clamped.b - shown.b};
+            carry = {carry.afterNext, rows[0][x + 2 * step]};
+            [&]<std::size_t... I>(std::index_sequence<I...>) {
+                (spread<Kernel, I>(e, carry, rows, x, step), ...);
+            }(std::make_index_sequence<Kernel.size()>{});
+            writeInk(row + std::ptrdiff_t(x) * picture.bytesPerPixel, ink);
         }
         errors.advance();
     }
 }
 
 // Offsets before matching: an 8 x 8 Bayer matrix or random draws, spread over the
-// distance from black to white ink.
+// distance from black to white ink; none for InkMethod::Nearest.
 void offsetAndMatch(PixelView picture, InkMethod method, const PixelContext &context, ThresholdRandom &random)
 {
     static constexpr std::array<std::uint8_t, 64> kBayer{
@@ -113,22 +245,30 @@ void offsetAndMatch(PixelView picture, InkMethod method, const PixelContext &con
         6,  38, 60, 28, 52, 20, 62, 30, 54, 22, 3,  35, 11, 43, 1,  33, 9,  41, 51, 19, 59, 27,
         49, 17, 57, 25, 15, 47, 7,  39, 13, 45, 5,  37, 63, 31, 55, 23, 61, 29, 53, 21};
     constexpr float kSpreadOfRange = 0.5f;
-    const Working &black = context.inks[kBlackInk];
-    const Working &white = context.inks[kWhiteInk];
-    const Working spread{kSpreadOfRange * (white.r - black.r), kSpreadOfRange * (white.g - black.g),
-                         kSpreadOfRange * (white.b - black.b)};
+    const Fixed &black = context.inks[kBlackInk];
+    const Fixed &white = context.inks[kWhiteInk];
+    // The offset for each Bayer entry (0..63) or random draw (0..255).
+    const int levels = method == InkMethod::Ordered ? 64 : 256;
+    std::array<Fixed, 256> offsets{};
+    if (method == InkMethod::Ordered || method == InkMethod::Random)
+        for (int v = 0; v < levels; ++v) {
+            const float t = kSpreadOfRange * ((float(v) + 0.5f) / float(levels) - 0.5f);
+            offsets[std::size_t(v)] = {int(t * float(white.r - black.r)), int(t * float(white.g - black.g)),
+                                       int(t * float(white.b - black.b))};
+        }
+    std::vector<Fixed> tones(std::size_t(picture.width));
     for (int y = 0; y < picture.height; ++y) {
         std::uint8_t *row = picture.row(y);
+        toneRow(row, picture.width, picture.bytesPerPixel, context, tones.data());
         for (int x = 0; x < picture.width; ++x) {
-            std::uint8_t *p = row + std::ptrdiff_t(x) * picture.bytesPerPixel;
-            float t = 0;
-            if (method == InkMethod::Ordered)
-                t = (kBayer[std::size_t((y % 8) * 8 + x % 8)] + 0.5f) / 64 - 0.5f;
-            else if (method == InkMethod::Random)
-                t = (random.next() + 0.5f) / 256 - 0.5f;
-            Working w = toneOf(p, context);
-            w = {w.r + t * spread.r, w.g + t * spread.g, w.b + t * spread.b};
-            writeInk(p, matchInk(context.matcher, w));
+            const std::size_t level = method == InkMethod::Ordered  ? kBayer[std::size_t((y % 8) * 8 + x % 8)]
+                                      : method == InkMethod::Random ? random.next()
+                                                                    : 0;
+            const Fixed &tone = tones[std::size_t(x)];
+            const Fixed &offset = offsets[level];
+            const Fixed w = clampToBox({tone.r + offset.r, tone.g + offset.g, tone.b + offset.b});
+            writeInk(row + std::ptrdiff_t(x) * picture.bytesPerPixel,
+                     context.matcher.nearestAtFixed(w.r, w.g, w.b));
         }
     }
 }
@@ -142,14 +282,12 @@ void InkDither(PixelView picture, const InkPalette &palette, const InkDitherSett
         return;
     const ToneTables tone = makeToneTables(picture, palette, settings.tone);
     const std::shared_ptr<const InkMatcher> matcher = InkMatcher::shared(palette, settings.inks, settings.distance);
-    std::shared_ptr<const InkTargets> targets;
+    std::optional<FixedTargets> targets;
     if (settings.tone.automatic && settings.tone.method == ToneMethod::Balanced)
-        targets = InkTargets::shared(palette, settings.inks, settings.tone.balance);
-    PixelContext context{tone, targets.get(), *matcher, {}};
-    for (int ink = 0; ink < kInkCount; ++ink) {
-        const LinearRgb &c = palette.inks[std::size_t(ink)];
-        context.inks[std::size_t(ink)] = {c.red, c.green, c.blue};
-    }
+        targets.emplace(*InkTargets::shared(palette, settings.inks, settings.tone.balance), *matcher);
+    PixelContext context{tone, targets ? &*targets : nullptr, *matcher, {}};
+    for (int ink = 0; ink < kInkCount; ++ink)
+        context.inks[std::size_t(ink)] = fixedOf(*matcher, palette.inks[std::size_t(ink)]);
     if (settings.method == InkMethod::FloydSteinberg)
         diffuse<kFloydSteinbergWeights>(picture, context);
     else if (settings.method == InkMethod::TwelveNeighbour)

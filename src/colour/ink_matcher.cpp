@@ -34,13 +34,6 @@ float channel(const LinearRgb &c, int i)
     return i == 0 ? c.red : i == 1 ? c.green : c.blue;
 }
 
-bool samePalette(const InkPalette &p, const InkPalette &q)
-{
-    return std::equal(p.inks.begin(), p.inks.end(), q.inks.begin(), [](const LinearRgb &a, const LinearRgb &b) {
-        return a.red == b.red && a.green == b.green && a.blue == b.blue;
-    });
-}
-
 using InkPoints = std::array<Lab, kInkCount>;
 
 InkPoints inkPoints(const InkPalette &palette, InkDistance distance)
@@ -86,10 +79,12 @@ InkMatcher::InkMatcher(const InkPalette &palette, InkSet set, InkDistance distan
         high[i] += margin;
         m_low[i] = low[i];
         m_stepScale[i] = (kSteps - 1) / (high[i] - low[i]);
+        m_fixedScale[i] = m_stepScale[i] * kFixedOne;
     }
-    for (int step = 0; step < kSteps; ++step)
-        m_cellOfStep[std::size_t(step)] =
-            std::uint8_t(std::lround(std::sqrt((step + 0.5) / kSteps) * (kCells - 1)));
+    for (int i = 0; i < int(m_cellOfStep.size()); ++i) {
+        const int step = std::clamp(i - kReachSteps, 0, kSteps - 1);
+        m_cellOfStep[std::size_t(i)] = std::uint8_t(std::lround(std::sqrt((step + 0.5) / kSteps) * (kCells - 1)));
+    }
     m_lowest = {low[0], low[1], low[2]};
     m_highest = {high[0], high[1], high[2]};
 
@@ -119,7 +114,7 @@ std::shared_ptr<const InkMatcher> InkMatcher::shared(const InkPalette &palette, 
     static std::vector<Built> built; // a handful at most: one per palette and set in use
     const std::lock_guard<std::mutex> lock(mutex);
     for (const Built &b : built)
-        if (b.set == set && b.distance == distance && samePalette(b.palette, palette))
+        if (b.set == set && b.distance == distance && sameInks(b.palette.inks, palette.inks))
             return b.matcher;
     auto matcher = std::make_shared<const InkMatcher>(palette, set, distance);
     constexpr std::size_t kKept = 8;

@@ -50,9 +50,40 @@ public:
     // `colour` must lie inside lowest()..highest().
     [[nodiscard]] int nearestInBox(const LinearRgb &colour) const
     {
-        const int index = (cell(colour.red, 0) * kCells + cell(colour.green, 1)) * kCells + cell(colour.blue, 2);
-        return m_table[std::size_t(index)];
+        return inkOfCells(cell(colour.red, 0), cell(colour.green, 1), cell(colour.blue, 2));
     }
+
+    // The lookup in fixed point, for the diffusion's inner loop, where whole numbers
+    // add up in a cycle where floats take four: a channel's place in the box, in steps
+    // of the table, times kFixedOne. The box runs from 0 to highestFixed() in each.
+    static constexpr int kFixedBits = 8;
+    static constexpr int kFixedOne = 1 << kFixedBits;
+    [[nodiscard]] std::array<int, 3> fixedOf(const LinearRgb &colour) const
+    {
+        const std::array<float, 3> place = placeOf(colour);
+        return {int(std::lround(place[0])), int(std::lround(place[1])), int(std::lround(place[2]))};
+    }
+    // The same before rounding.
+    [[nodiscard]] std::array<float, 3> placeOf(const LinearRgb &colour) const
+    {
+        return {(colour.red - m_low[0]) * m_fixedScale[0], (colour.green - m_low[1]) * m_fixedScale[1],
+                (colour.blue - m_low[2]) * m_fixedScale[2]};
+    }
+    [[nodiscard]] static constexpr int highestFixed() { return (kSteps - 1) * kFixedOne; }
+    // How far outside the box nearestAtFixed() may be asked, in box widths either way.
+    static constexpr int kReach = 2;
+    // The ink nearest to the colour clamped onto the box, each of the three within
+    // kReach box widths of it: the clamp is folded into the step table, so the lookup
+    // need not wait for it (the diffusion's critical path).
+    [[nodiscard]] int nearestAtFixed(int red, int green, int blue) const
+    {
+        const int redStep = (red >> kFixedBits) + kReachSteps;
+        const int greenStep = (green >> kFixedBits) + kReachSteps;
+        const int blueStep = (blue >> kFixedBits) + kReachSteps;
+        return inkOfCells(m_cellOfStep[std::size_t(redStep)], m_cellOfStep[std::size_t(greenStep)],
+                          m_cellOfStep[std::size_t(blueStep)]);
+    }
+
     [[nodiscard]] LinearRgb clampToBox(const LinearRgb &colour) const
     {
         return {std::min(std::max(colour.red, m_lowest.red), m_highest.red),
@@ -64,17 +95,26 @@ private:
     // Steps of the table that turns a channel's place in the box into its cell: finer
     // than the cells nearest the box's low end, so every cell is reached.
     static constexpr int kSteps = 4096;
+    static constexpr int kReachSteps = kReach * kSteps; // steps of the table below the box
+
+    int inkOfCells(int red, int green, int blue) const
+    {
+        const int index = (red * kCells + green) * kCells + blue;
+        return m_table[std::size_t(index)];
+    }
 
     int cell(float value, int channel) const
     {
-        return m_cellOfStep[std::size_t(int((value - m_low[channel]) * m_stepScale[channel]))];
+        const int step = int((value - m_low[channel]) * m_stepScale[channel]) + kReachSteps;
+        return m_cellOfStep[std::size_t(step)];
     }
 
     LinearRgb m_lowest;
     LinearRgb m_highest;
     float m_low[3];
     float m_stepScale[3]; // (kSteps - 1) / (highest - lowest)
-    std::array<std::uint8_t, kSteps> m_cellOfStep;
+    float m_fixedScale[3]; // m_stepScale * kFixedOne
+    std::array<std::uint8_t, std::size_t(2 * kReachSteps + kSteps)> m_cellOfStep;
     std::vector<std::uint8_t> m_table;
 };
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ink_palette.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace colour {
@@ -19,6 +20,13 @@ std::array<Rgb, 7> InkPalette::codeColours() const
     for (int ink = 0; ink < kInkCount; ++ink)
         colours[std::size_t(paletteCode(ink))] = shown(ink);
     return colours;
+}
+
+bool sameInks(const std::array<LinearRgb, kInkCount> &p, const std::array<LinearRgb, kInkCount> &q)
+{
+    return std::equal(p.begin(), p.end(), q.begin(), [](const LinearRgb &a, const LinearRgb &b) {
+        return a.red == b.red && a.green == b.green && a.blue == b.blue;
+    });
 }
 
 InkPalette inkPaletteFromSrgb(std::string name, const std::array<Rgb, kInkCount> &colours)

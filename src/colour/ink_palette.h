@@ -29,6 +29,9 @@ struct InkPalette {
     [[nodiscard]] std::array<Rgb, 7> codeColours() const;
 };
 
+// Whether two sets of inks show exactly the same colours.
+[[nodiscard]] bool sameInks(const std::array<LinearRgb, kInkCount> &p, const std::array<LinearRgb, kInkCount> &q);
+
 [[nodiscard]] InkPalette inkPaletteFromSrgb(std::string name, const std::array<Rgb, kInkCount> &colours);
 
 // The nominal colours (PanelPalette) taken as sRGB: what the exact mode aims at.

@@ -2,6 +2,7 @@
 #include "ink_targets.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 #include <map>
 #include <mutex>
@@ -179,13 +180,24 @@ Candidate descend(const Lab &wanted, Candidate start, const Mixer &mix, double b
 
 } // namespace
 
-InkTargets::InkTargets(const InkPalette &palette, InkSet set, double balance)
+std::array<InkTargets::Place, 256> InkTargets::places()
 {
+    std::array<Place, 256> out{};
     for (int v = 0; v < 256; ++v) {
         const double position = v * (kNodes - 1) / 255.0;
         const int node = std::min(int(position), kNodes - 2);
-        m_place[std::size_t(v)] = {node, float(position - node)};
+        out[std::size_t(v)] = {node, float(position - node)};
     }
+    return out;
+}
+
+InkTargets::InkTargets(std::span<const LinearRgb> nodes) : m_place(places()), m_nodes(nodes.begin(), nodes.end())
+{
+    assert(nodes.size() == std::size_t(kNodes) * kNodes * kNodes);
+}
+
+InkTargets::InkTargets(const InkPalette &palette, InkSet set, double balance) : m_place(places())
+{
     // Each node starts from the best of a coarse search (on the first node of a run) or
     // of its neighbours' results, and descends in fine steps from there.
     const Mixer mix(palette, set);
@@ -224,9 +236,12 @@ std::shared_ptr<const InkTargets> InkTargets::shared(const InkPalette &palette, 
         inks.insert(inks.end(), {c.red, c.green, c.blue});
     const std::lock_guard lock(mutex);
     std::shared_ptr<const InkTargets> &slot = built[Key{palette.name, inks, set, balance}];
-    if (!slot)
-        slot = std::make_shared<const InkTargets>(palette, set, balance);
-    return slot;
+    if (slot)
+        return slot;
+    for (const PrecomputedInkTargets &p : precomputedInkTargets())
+        if (p.set == set && double(p.balance) == balance && sameInks(p.inks, palette.inks))
+            return slot = std::make_shared<const InkTargets>(p.nodes);
+    return slot = std::make_shared<const InkTargets>(palette, set, balance);
 }
 
 } // namespace colour

@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <vector>
 
 namespace colour {
@@ -24,9 +25,12 @@ public:
     static constexpr int kNodes = 17; // per channel, evenly over 0..255
 
     InkTargets(const InkPalette &palette, InkSet set, double balance);
+    // Targets worked out before: kNodes^3 nodes, blue fastest, then green, then red.
+    explicit InkTargets(std::span<const LinearRgb> nodes);
 
-    // Targets shared by every conversion that asks for the same inks: the lookup takes
-    // a moment to build. Thread-safe.
+    // Targets shared by every conversion that asks for the same inks: taken from the
+    // lookups worked out at build time (precomputedInkTargets) where one matches, else
+    // built, which takes about a second. Thread-safe.
     [[nodiscard]] static std::shared_ptr<const InkTargets> shared(const InkPalette &palette, InkSet set,
                                                                   double balance);
 
@@ -47,13 +51,30 @@ public:
         return out;
     }
 
-private:
+    // The working colour at each node, blue fastest, then green, then red.
+    [[nodiscard]] const std::vector<LinearRgb> &nodes() const { return m_nodes; }
+
+    // Where an 8-bit channel value lies among the nodes.
     struct Place {
         int node; // the lower node, 0..kNodes - 2
         float t;  // the share of the upper one
     };
+    [[nodiscard]] static std::array<Place, 256> places();
+
+private:
     std::array<Place, 256> m_place;
     std::vector<LinearRgb> m_nodes;
 };
+
+// A lookup of InkTargets worked out at build time, for the inks, set and balance given.
+struct PrecomputedInkTargets {
+    std::array<LinearRgb, kInkCount> inks;
+    InkSet set;
+    float balance;
+    std::span<const LinearRgb> nodes;
+};
+
+// The built-in palettes' lookups at the default balance, made by make_ink_targets.
+[[nodiscard]] std::span<const PrecomputedInkTargets> precomputedInkTargets();
 
 } // namespace colour

@@ -112,6 +112,30 @@ TEST_P(InkLookup, EveryInkMatchesItself)
         EXPECT_EQ(matcher.nearestInBox(matcher.clampToBox(c.palette().inks[std::size_t(ink)])), ink);
 }
 
+// The fixed-point lookup of the diffusion gives the ink of the clamped colour, for colours
+// inside the box and up to its reach outside, where the clamp is folded into the steps.
+TEST_P(InkLookup, FixedPointLookupClampsOntoTheBox)
+{
+    const MatcherCase &c = GetParam();
+    const InkMatcher matcher(c.palette(), c.set, c.distance);
+    const LinearRgb &lo = matcher.lowest();
+    const LinearRgb &hi = matcher.highest();
+    std::mt19937 engine(11);
+    // Places in box widths, out to just inside the lookup's reach either side.
+    constexpr float kReach = float(InkMatcher::kReach) - 0.01f;
+    std::uniform_real_distribution<float> place(-kReach, 1 + kReach);
+    const auto draw = [&](float low, float high) { return low + place(engine) * (high - low); };
+    int agreed = 0;
+    constexpr int kColours = 20000;
+    for (int i = 0; i < kColours; ++i) {
+        const LinearRgb colour{draw(lo.red, hi.red), draw(lo.green, hi.green), draw(lo.blue, hi.blue)};
+        const std::array<int, 3> fixed = matcher.fixedOf(colour);
+        agreed += matcher.nearestAtFixed(fixed[0], fixed[1], fixed[2]) == matcher.nearestInBox(matcher.clampToBox(colour));
+    }
+    // Rounding to the fixed point's 1/256 step may move a colour on a cell border across it.
+    EXPECT_GE(agreed, kColours * 999 / 1000);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Palettes, InkLookup,
     ::testing::Values(MatcherCase{"MeasuredOklab", measuredInks, InkSet::All, InkDistance::Oklab, 0.03},

@@ -1,10 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "colour/ink_targets.h"
+#include "colour/tone_map.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
+#include <span>
 
 namespace colour {
 namespace {
@@ -88,6 +91,33 @@ TEST(InkTargets, InBlackAndWhiteMixOnlyTheBlackAndWhiteInks)
         EXPECT_NEAR(t.red, black.red + share * (white.red - black.red), 1e-5);
         EXPECT_NEAR(t.blue, black.blue + share * (white.blue - black.blue), 1e-5);
     }
+}
+
+bool sameNodes(std::span<const LinearRgb> p, std::span<const LinearRgb> q)
+{
+    return std::equal(p.begin(), p.end(), q.begin(), q.end(), [](const LinearRgb &a, const LinearRgb &b) {
+        return a.red == b.red && a.green == b.green && a.blue == b.blue;
+    });
+}
+
+// The lookups made at build time are bit for bit those the constructor builds now, for
+// every built-in palette and ink set, and they are what shared() hands out.
+TEST(InkTargets, PrecomputedLookupsMatchTheOnesBuiltNow)
+{
+    const float balance = ToneSettings{}.balance;
+    int found = 0;
+    for (const InkPalette *palette : {&measuredInks(), &nominalInks()})
+        for (const InkSet set : {InkSet::All, InkSet::BlackAndWhite})
+            for (const PrecomputedInkTargets &p : precomputedInkTargets()) {
+                if (p.set != set || !sameInks(p.inks, palette->inks))
+                    continue;
+                ++found;
+                EXPECT_EQ(p.balance, balance);
+                const InkTargets built(*palette, set, p.balance);
+                EXPECT_TRUE(sameNodes(built.nodes(), p.nodes)) << palette->name;
+                EXPECT_TRUE(sameNodes(InkTargets::shared(*palette, set, balance)->nodes(), p.nodes)) << palette->name;
+            }
+    EXPECT_EQ(found, 4);
 }
 
 } // namespace
