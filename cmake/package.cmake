@@ -52,8 +52,8 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${PALIMAR_HOMEPAGE}")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # What the programs load at run time rather than link, which dpkg-shlibdeps cannot see:
-# the TIFF reader is a Qt image plugin.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-image-formats-plugins")
+# the TIFF reader is a Qt image plugin, and libheif is opened with the first HEIF picture.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-image-formats-plugins, libheif1")
 if(PALIMAR_BUILD_GUI)
   # Without it the window runs through XWayland on a Wayland desktop, where it cannot
   # name its desktop entry.
