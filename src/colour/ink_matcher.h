@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <vector>
 
 namespace colour {
@@ -37,10 +38,14 @@ class InkMatcher {
 public:
     static constexpr int kCells = 64; // per channel
 
+    // Works the table out: some 30 ms for six inks.
     InkMatcher(const InkPalette &palette, InkSet set, InkDistance distance);
+    // Takes a table worked out before, run-length coded as runs() gives it.
+    InkMatcher(const InkPalette &palette, InkSet set, std::span<const std::uint32_t> runs);
 
-    // A matcher shared by every conversion that asks for the same inks: the table
-    // takes a few milliseconds to build. Thread-safe.
+    // A matcher shared by every conversion that asks for the same inks: taken from the
+    // tables worked out at build time (precomputedInkMatchers) where one matches, else
+    // built. Thread-safe.
     [[nodiscard]] static std::shared_ptr<const InkMatcher> shared(const InkPalette &palette, InkSet set,
                                                                   InkDistance distance);
 
@@ -84,6 +89,11 @@ public:
                           m_cellOfStep[std::size_t(blueStep)]);
     }
 
+    // The table, blue fastest, then green, then red.
+    [[nodiscard]] const std::vector<std::uint8_t> &cells() const { return m_table; }
+    // The table run-length coded: each entry a run of equal cells, as length * 8 + ink.
+    [[nodiscard]] std::vector<std::uint32_t> runs() const;
+
     [[nodiscard]] LinearRgb clampToBox(const LinearRgb &colour) const
     {
         return {std::min(std::max(colour.red, m_lowest.red), m_highest.red),
@@ -92,6 +102,9 @@ public:
     }
 
 private:
+    // Places the box around the inks of `set` and fills the step table.
+    InkMatcher(const InkPalette &palette, InkSet set);
+
     // Steps of the table that turns a channel's place in the box into its cell: finer
     // than the cells nearest the box's low end, so every cell is reached.
     static constexpr int kSteps = 4096;
@@ -117,5 +130,16 @@ private:
     std::array<std::uint8_t, std::size_t(2 * kReachSteps + kSteps)> m_cellOfStep;
     std::vector<std::uint8_t> m_table;
 };
+
+// A nearest-ink table worked out at build time, for the inks, set and distance given.
+struct PrecomputedInkMatcher {
+    std::array<LinearRgb, kInkCount> inks;
+    InkSet set;
+    InkDistance distance;
+    std::span<const std::uint32_t> runs; // as InkMatcher::runs() gives them
+};
+
+// The built-in palettes' tables for the default distance, made by make_ink_matchers.
+[[nodiscard]] std::span<const PrecomputedInkMatcher> precomputedInkMatchers();
 
 } // namespace colour
