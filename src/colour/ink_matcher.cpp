@@ -100,11 +100,10 @@ InkMatcher::InkMatcher(const InkPalette &palette, InkSet set, InkDistance distan
     };
     const InkPoints inks = inkPoints(palette, distance);
     m_table.resize(std::size_t(kCells) * kCells * kCells);
-    std::size_t k = 0;
     for (int r = 0; r < kCells; ++r)
         for (int g = 0; g < kCells; ++g)
             for (int b = 0; b < kCells; ++b)
-                m_table[k++] = std::uint8_t(nearestPoint(
+                m_table[std::size_t(cellIndex(r, g, b))] = std::uint8_t(nearestPoint(
                     perceptual({centre(r, 0), centre(g, 1), centre(b, 2)}, distance), inks, inkCount(set), distance));
 }
 

@@ -89,8 +89,18 @@ public:
                           m_cellOfStep[std::size_t(blueStep)]);
     }
 
-    // The table, blue fastest, then green, then red.
+    // The table, in the order cellIndex() gives.
     [[nodiscard]] const std::vector<std::uint8_t> &cells() const { return m_table; }
+    // Where a cell lies in the table: in bricks of 4 x 4 x 4 cells, one cache line each,
+    // so that the colours a diffusion wanders among near one colour share a few lines;
+    // bricks and the cells in each run blue fastest, then green, then red.
+    [[nodiscard]] static int cellIndex(int red, int green, int blue)
+    {
+        constexpr int kBricks = kCells / 4; // per channel
+        const int brick = ((red >> 2) * kBricks + (green >> 2)) * kBricks + (blue >> 2);
+        const int inBrick = ((red & 3) * 4 + (green & 3)) * 4 + (blue & 3);
+        return brick * 64 + inBrick;
+    }
     // The table run-length coded: each entry a run of equal cells, as length * 8 + ink.
     [[nodiscard]] std::vector<std::uint32_t> runs() const;
 
@@ -112,8 +122,7 @@ private:
 
     int inkOfCells(int red, int green, int blue) const
     {
-        const int index = (red * kCells + green) * kCells + blue;
-        return m_table[std::size_t(index)];
+        return m_table[std::size_t(cellIndex(red, green, blue))];
     }
 
     int cell(float value, int channel) const
