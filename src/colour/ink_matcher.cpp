@@ -84,7 +84,8 @@ InkMatcher::InkMatcher(const InkPalette &palette, InkSet set)
     }
     for (int i = 0; i < int(m_cellOfStep.size()); ++i) {
         const int step = std::clamp(i - kReachSteps, 0, kSteps - 1);
-        m_cellOfStep[std::size_t(i)] = std::uint8_t(std::lround(std::sqrt((step + 0.5) / kSteps) * (kCells - 1)));
+        const int cell = int(std::lround(std::sqrt((step + 0.5) / kSteps) * (kCells - 1)));
+        m_cellOfStep[std::size_t(i)] = std::uint16_t(spreadBits(cell));
     }
     m_lowest = {low[0], low[1], low[2]};
     m_highest = {high[0], high[1], high[2]};

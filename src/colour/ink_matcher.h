@@ -91,15 +91,13 @@ public:
 
     // The table, in the order cellIndex() gives.
     [[nodiscard]] const std::vector<std::uint8_t> &cells() const { return m_table; }
-    // Where a cell lies in the table: in bricks of 4 x 4 x 4 cells, one cache line each,
-    // so that the colours a diffusion wanders among near one colour share a few lines;
-    // bricks and the cells in each run blue fastest, then green, then red.
+    // Where a cell lies in the table: in Morton order, the bits of the three cell
+    // numbers interleaved (blue lowest), so that cells near one another in colour lie
+    // near one another in memory (4 x 4 x 4 of them a cache line), and the colours a
+    // diffusion wanders among near one colour share a few lines.
     [[nodiscard]] static int cellIndex(int red, int green, int blue)
     {
-        constexpr int kBricks = kCells / 4; // per channel
-        const int brick = ((red >> 2) * kBricks + (green >> 2)) * kBricks + (blue >> 2);
-        const int inBrick = ((red & 3) * 4 + (green & 3)) * 4 + (blue & 3);
-        return brick * 64 + inBrick;
+        return mortonIndex(spreadBits(red), spreadBits(green), spreadBits(blue));
     }
     // The table run-length coded: each entry a run of equal cells, as length * 8 + ink.
     [[nodiscard]] std::vector<std::uint32_t> runs() const;
@@ -120,9 +118,23 @@ private:
     static constexpr int kSteps = 4096;
     static constexpr int kReachSteps = kReach * kSteps; // steps of the table below the box
 
+    // A cell number's bits, spaced three apart.
+    static constexpr int spreadBits(int cell)
+    {
+        int spread = 0;
+        for (int bit = 0; (1 << bit) < kCells; ++bit)
+            spread |= ((cell >> bit) & 1) << (3 * bit);
+        return spread;
+    }
+    static int mortonIndex(int redSpread, int greenSpread, int blueSpread)
+    {
+        return (redSpread << 2) | (greenSpread << 1) | blueSpread;
+    }
+
+    // Takes each channel's cell with its bits spread (spreadBits).
     int inkOfCells(int red, int green, int blue) const
     {
-        return m_table[std::size_t(cellIndex(red, green, blue))];
+        return m_table[std::size_t(mortonIndex(red, green, blue))];
     }
 
     int cell(float value, int channel) const
@@ -136,7 +148,7 @@ private:
     float m_low[3];
     float m_stepScale[3]; // (kSteps - 1) / (highest - lowest)
     float m_fixedScale[3]; // m_stepScale * kFixedOne
-    std::array<std::uint8_t, std::size_t(2 * kReachSteps + kSteps)> m_cellOfStep;
+    std::array<std::uint16_t, std::size_t(2 * kReachSteps + kSteps)> m_cellOfStep; // with spreadBits
     std::vector<std::uint8_t> m_table;
 };
 
