@@ -167,12 +167,22 @@ void BM_InkTargetsBuild(benchmark::State &state)
 }
 BENCHMARK(BM_InkTargetsBuild)->ArgName("precomputed")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", fastest);
 
+// Arg 0: worked out; 1: decoded from the table made at build time.
 void BM_InkMatcherBuild(benchmark::State &state)
 {
-    for (auto _ : state)
-        benchmark::DoNotOptimize(colour::InkMatcher(colour::measuredInks(), colour::InkSet::All, colour::InkDistance::Oklab));
+    const colour::InkPalette &inks = colour::measuredInks();
+    const bool precomputed = state.range(0) != 0;
+    for (auto _ : state) {
+        if (precomputed) {
+            for (const colour::PrecomputedInkMatcher &p : colour::precomputedInkMatchers())
+                if (p.set == colour::InkSet::All && colour::sameInks(p.inks, inks.inks))
+                    benchmark::DoNotOptimize(colour::InkMatcher(inks, p.set, p.runs));
+        } else {
+            benchmark::DoNotOptimize(colour::InkMatcher(inks, colour::InkSet::All, colour::InkDistance::Oklab));
+        }
+    }
 }
-BENCHMARK(BM_InkMatcherBuild)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", fastest);
+BENCHMARK(BM_InkMatcherBuild)->ArgName("precomputed")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", fastest);
 
 void BM_RiemersmaDither(benchmark::State &state)
 {

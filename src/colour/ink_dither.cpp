@@ -16,10 +16,9 @@ struct Working {
     float r, g, b;
 };
 
-// A working colour or an error in the matcher's fixed point (InkMatcher::fixedOf).
-struct Fixed {
-    int r, g, b;
-};
+// A working colour or an error in the matcher's fixed point (InkMatcher::fixedOf): red,
+// green, blue and a spare lane that stays 0, so that a whole colour is one vector.
+using Fixed = int __attribute__((vector_size(16)));
 
 // The rows of error waiting for the current row and the next two, each with kPad
 // spare pixels at either end.
@@ -28,12 +27,12 @@ public:
     explicit ErrorRows(int width)
     {
         for (std::vector<Fixed> &row : m_rows)
-            row.assign(std::size_t(width) + std::size_t(2 * kPad), Fixed{0, 0, 0});
+            row.assign(std::size_t(width) + std::size_t(2 * kPad), Fixed{});
     }
     Fixed *row(int dy) { return m_rows[std::size_t((m_first + dy) % 3)].data() + kPad; }
     void advance()
     {
-        std::fill(m_rows[std::size_t(m_first)].begin(), m_rows[std::size_t(m_first)].end(), Fixed{0, 0, 0});
+        std::fill(m_rows[std::size_t(m_first)].begin(), m_rows[std::size_t(m_first)].end(), Fixed{});
         m_first = (m_first + 1) % 3;
     }
 
@@ -66,13 +65,11 @@ public:
         const Lanes lowRed = blend(blend(n[0], n[1], b.t), blend(n[kGreenStep], n[kGreenStep + 1], b.t), g.t);
         const Lanes highRed = blend(blend(n[kRedStep], n[kRedStep + 1], b.t),
                                     blend(n[kRedStep + kGreenStep], n[kRedStep + kGreenStep + 1], b.t), g.t);
-        const WholeLanes rounded = __builtin_convertvector(blend(lowRed, highRed, r.t) + 0.5f, WholeLanes);
-        return {rounded[0], rounded[1], rounded[2]};
+        return __builtin_convertvector(blend(lowRed, highRed, r.t) + 0.5f, Fixed);
     }
 
 private:
     using Lanes = float __attribute__((vector_size(16)));
-    using WholeLanes = int __attribute__((vector_size(16)));
 
     std::array<InkTargets::Place, 256> m_places;
     std::vector<Lanes> m_nodes;
@@ -88,7 +85,7 @@ struct PixelContext {
 Fixed fixedOf(const InkMatcher &matcher, const LinearRgb &c)
 {
     const std::array<int, 3> f = matcher.fixedOf(c);
-    return {f[0], f[1], f[2]};
+    return Fixed{f[0], f[1], f[2], 0};
 }
 
 inline Working toneOf(const std::uint8_t *p, const ToneTables &tone)
@@ -104,12 +101,17 @@ inline Working toneOf(const std::uint8_t *p, const ToneTables &tone)
 // A working colour more than a box width outside the matcher's box lands on the same
 // face of it after any error (which is never more than a box width), so it is moved to
 // one box width outside: the diffusion's lookup then stays in the matcher's reach.
+inline Fixed clampLanes(Fixed w, int lowest, int highest)
+{
+    w = w < lowest ? lowest : w;
+    return w > highest ? highest : w;
+}
+
 inline Fixed withinReach(const Fixed &w)
 {
     constexpr int kWidth = InkMatcher::highestFixed();
     static_assert(InkMatcher::kReach >= 2, "a box width outside plus a box width of error");
-    return {std::clamp(w.r, -kWidth, 2 * kWidth), std::clamp(w.g, -kWidth, 2 * kWidth),
-            std::clamp(w.b, -kWidth, 2 * kWidth)};
+    return clampLanes(w, -kWidth, 2 * kWidth);
 }
 
 // The working colours of a row before any error, worked out ahead of the diffusion,
@@ -141,9 +143,7 @@ inline void writeInk(std::uint8_t *p, int ink)
 // Clamped into the matcher's box, so that the error cannot run away.
 inline Fixed clampToBox(const Fixed &w)
 {
-    constexpr int kHighest = InkMatcher::highestFixed();
-    return {std::min(std::max(w.r, 0), kHighest), std::min(std::max(w.g, 0), kHighest),
-            std::min(std::max(w.b, 0), kHighest)};
+    return clampLanes(w, 0, InkMatcher::highestFixed());
 }
 
 // The kernel's weights in whole numbers of 1 / 2^kWeightBits, rounded; what the
@@ -172,12 +172,21 @@ constexpr std::array<int, Kernel.size()> wholeWeights()
     return out;
 }
 
+constexpr int kHalfWeight = 1 << (kWeightBits - 1);
+
 inline void addScaled(Fixed &target, const Fixed &e, int weight)
 {
-    constexpr int kHalf = 1 << (kWeightBits - 1);
-    target.r += (e.r * weight + kHalf) >> kWeightBits;
-    target.g += (e.g * weight + kHalf) >> kWeightBits;
-    target.b += (e.b * weight + kHalf) >> kWeightBits;
+    target += (e * weight + kHalfWeight) >> kWeightBits;
+}
+
+// The kernel's entry for the next pixel on the row.
+template <const auto &Kernel>
+constexpr std::size_t nextPixelEntry()
+{
+    for (std::size_t i = 0; i < Kernel.size(); ++i)
+        if (Kernel[i].dx == 1 && Kernel[i].dy == 0)
+            return i;
+    return Kernel.size();
 }
 
 // What waits for the pixels ahead on the current row: for the next one all of its error,
@@ -188,13 +197,15 @@ struct RowCarry {
     Fixed afterNext;
 };
 
-// Spreads kernel entry I of the error `e` of the pixel at x.
+// Spreads kernel entry I of the error `e` of the pixel at x, but for the next pixel's,
+// which the diffusion adds itself.
 template <const auto &Kernel, std::size_t I>
 inline void spread(const Fixed &e, RowCarry &carry, Fixed *const *rows, int x, int step)
 {
     constexpr KernelEntry k = Kernel[I];
     constexpr int weight = wholeWeights<Kernel>()[I];
-    if constexpr (k.dy == 0) {
+    if constexpr (I == nextPixelEntry<Kernel>()) {
+    } else if constexpr (k.dy == 0) {
         static_assert(k.dx == 1 || k.dx == 2, "entries on the row point one or two pixels ahead");
         addScaled(k.dx == 1 ? carry.next : carry.afterNext, e, weight);
     } else {
@@ -205,9 +216,18 @@ inline void spread(const Fixed &e, RowCarry &carry, Fixed *const *rows, int x, i
 // One routine per kernel, so that its entries are constants of the inner loop. The
 // diffusion works in the matcher's fixed point: the chain from one pixel's match to the
 // next one's is the loop's critical path, and whole numbers take a cycle a step on it.
+// The next pixel's share of the error is (clamped - ink) * weight, worked out as
+// clamped * weight, ready before the ink is known, less ink * weight from a table: the
+// same whole numbers, with a load and a subtraction on the path instead of a multiply.
 template <const auto &Kernel>
-void diffuse(PixelView picture, const PixelContext &context)
+inline __attribute__((always_inline)) void diffuse(PixelView picture, const PixelContext &context)
 {
+    constexpr std::size_t kNext = nextPixelEntry<Kernel>();
+    static_assert(kNext < Kernel.size(), "the kernel gives the next pixel a share");
+    constexpr int kNextWeight = wholeWeights<Kernel>()[kNext];
+    std::array<Fixed, kInkCount> inkNextShares;
+    for (std::size_t ink = 0; ink < inkNextShares.size(); ++ink)
+        inkNextShares[ink] = context.inks[ink] * kNextWeight;
     const InkMatcher &matcher = context.matcher;
     ErrorRows errors(picture.width);
     std::vector<Fixed> tones(std::size_t(picture.width));
@@ -220,13 +240,12 @@ void diffuse(PixelView picture, const PixelContext &context)
         int x = backwards ? picture.width - 1 : 0;
         RowCarry carry{rows[0][x], rows[0][x + step]};
         for (int i = 0; i < picture.width; ++i, x += step) {
-            const Fixed &tone = tones[std::size_t(x)];
-            const Fixed w{tone.r + carry.next.r, tone.g + carry.next.g, tone.b + carry.next.b};
-            const int ink = matcher.nearestAtFixed(w.r, w.g, w.b);
+            const Fixed w = tones[std::size_t(x)] + carry.next;
+            const int ink = matcher.nearestAtFixed(w[0], w[1], w[2]);
             const Fixed clamped = clampToBox(w);
-            const Fixed &shown = context.inks[std::size_t(ink)];
-            const Fixed e{clamped.r - shown.r, clamped.g - shown.g, clamped.b - shown.b};
-            carry = {carry.afterNext, rows[0][x + 2 * step]};
+            const Fixed nextShare = (clamped * kNextWeight + kHalfWeight - inkNextShares[std::size_t(ink)]) >> kWeightBits;
+            const Fixed e = clamped - context.inks[std::size_t(ink)];
+            carry = {carry.afterNext + nextShare, rows[0][x + 2 * step]};
             [&]<std::size_t... I>(std::index_sequence<I...>) {
                 (spread<Kernel, I>(e, carry, rows, x, step), ...);
             }(std::make_index_sequence<Kernel.size()>{});
@@ -253,8 +272,8 @@ void offsetAndMatch(PixelView picture, InkMethod method, const PixelContext &con
     if (method == InkMethod::Ordered || method == InkMethod::Random)
         for (int v = 0; v < levels; ++v) {
             const float t = kSpreadOfRange * ((float(v) + 0.5f) / float(levels) - 0.5f);
-            offsets[std::size_t(v)] = {int(t * float(white.r - black.r)), int(t * float(white.g - black.g)),
-                                       int(t * float(white.b - black.b))};
+            offsets[std::size_t(v)] = Fixed{int(t * float(white[0] - black[0])), int(t * float(white[1] - black[1])),
+                                            int(t * float(white[2] - black[2])), 0};
         }
     std::vector<Fixed> tones(std::size_t(picture.width));
     for (int y = 0; y < picture.height; ++y) {
@@ -264,11 +283,9 @@ void offsetAndMatch(PixelView picture, InkMethod method, const PixelContext &con
             const std::size_t level = method == InkMethod::Ordered  ? kBayer[std::size_t((y % 8) * 8 + x % 8)]
                                       : method == InkMethod::Random ? random.next()
                                                                     : 0;
-            const Fixed &tone = tones[std::size_t(x)];
-            const Fixed &offset = offsets[level];
-            const Fixed w = clampToBox({tone.r + offset.r, tone.g + offset.g, tone.b + offset.b});
+            const Fixed w = clampToBox(tones[std::size_t(x)] + offsets[level]);
             writeInk(row + std::ptrdiff_t(x) * picture.bytesPerPixel,
-                     context.matcher.nearestAtFixed(w.r, w.g, w.b));
+                     context.matcher.nearestAtFixed(w[0], w[1], w[2]));
         }
     }
 }

@@ -2,6 +2,7 @@
 #include "ink_matcher.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 #include <limits>
 #include <mutex>
@@ -65,7 +66,7 @@ int nearestInk(const InkPalette &palette, const LinearRgb &colour, InkSet set, I
     return nearestPoint(perceptual(colour, distance), inkPoints(palette, distance), inkCount(set), distance);
 }
 
-InkMatcher::InkMatcher(const InkPalette &palette, InkSet set, InkDistance distance)
+InkMatcher::InkMatcher(const InkPalette &palette, InkSet set)
 {
     float low[3], high[3];
     for (int i = 0; i < 3; ++i) {
@@ -83,23 +84,50 @@ InkMatcher::InkMatcher(const InkPalette &palette, InkSet set, InkDistance distan
     }
     for (int i = 0; i < int(m_cellOfStep.size()); ++i) {
         const int step = std::clamp(i - kReachSteps, 0, kSteps - 1);
-        m_cellOfStep[std::size_t(i)] = std::uint8_t(std::lround(std::sqrt((step + 0.5) / kSteps) * (kCells - 1)));
+        const int cell = int(std::lround(std::sqrt((step + 0.5) / kSteps) * (kCells - 1)));
+        m_cellOfStep[std::size_t(i)] = std::uint16_t(spreadBits(cell));
     }
     m_lowest = {low[0], low[1], low[2]};
     m_highest = {high[0], high[1], high[2]};
+}
 
+InkMatcher::InkMatcher(const InkPalette &palette, InkSet set, InkDistance distance) : InkMatcher(palette, set)
+{
+    const float *low = m_low;
+    const float high[3] = {m_highest.red, m_highest.green, m_highest.blue};
     const auto centre = [&](int index, int i) {
         const float t = float(index) / (kCells - 1);
         return low[i] + t * t * (high[i] - low[i]);
     };
     const InkPoints inks = inkPoints(palette, distance);
     m_table.resize(std::size_t(kCells) * kCells * kCells);
-    std::size_t k = 0;
     for (int r = 0; r < kCells; ++r)
         for (int g = 0; g < kCells; ++g)
             for (int b = 0; b < kCells; ++b)
-                m_table[k++] = std::uint8_t(nearestPoint(
+                m_table[std::size_t(cellIndex(r, g, b))] = std::uint8_t(nearestPoint(
                     perceptual({centre(r, 0), centre(g, 1), centre(b, 2)}, distance), inks, inkCount(set), distance));
+}
+
+InkMatcher::InkMatcher(const InkPalette &palette, InkSet set, std::span<const std::uint32_t> runs)
+    : InkMatcher(palette, set)
+{
+    m_table.reserve(std::size_t(kCells) * kCells * kCells);
+    for (const std::uint32_t run : runs)
+        m_table.insert(m_table.end(), run >> 3, std::uint8_t(run & 7));
+    assert(m_table.size() == std::size_t(kCells) * kCells * kCells);
+}
+
+std::vector<std::uint32_t> InkMatcher::runs() const
+{
+    std::vector<std::uint32_t> out;
+    for (std::size_t start = 0; start < m_table.size();) {
+        std::size_t end = start + 1;
+        while (end < m_table.size() && m_table[end] == m_table[start])
+            ++end;
+        out.push_back(std::uint32_t(end - start) << 3 | m_table[start]);
+        start = end;
+    }
+    return out;
 }
 
 std::shared_ptr<const InkMatcher> InkMatcher::shared(const InkPalette &palette, InkSet set, InkDistance distance)
@@ -116,7 +144,12 @@ std::shared_ptr<const InkMatcher> InkMatcher::shared(const InkPalette &palette, 
     for (const Built &b : built)
         if (b.set == set && b.distance == distance && sameInks(b.palette.inks, palette.inks))
             return b.matcher;
-    auto matcher = std::make_shared<const InkMatcher>(palette, set, distance);
+    std::shared_ptr<const InkMatcher> matcher;
+    for (const PrecomputedInkMatcher &p : precomputedInkMatchers())
+        if (p.set == set && p.distance == distance && sameInks(p.inks, palette.inks))
+            matcher = std::make_shared<const InkMatcher>(palette, set, p.runs);
+    if (!matcher)
+        matcher = std::make_shared<const InkMatcher>(palette, set, distance);
     constexpr std::size_t kKept = 8;
     if (built.size() == kKept)
         built.erase(built.begin());

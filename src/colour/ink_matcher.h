@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <vector>
 
 namespace colour {
@@ -37,10 +38,14 @@ class InkMatcher {
 public:
     static constexpr int kCells = 64; // per channel
 
+    // Works the table out: some 30 ms for six inks.
     InkMatcher(const InkPalette &palette, InkSet set, InkDistance distance);
+    // Takes a table worked out before, run-length coded as runs() gives it.
+    InkMatcher(const InkPalette &palette, InkSet set, std::span<const std::uint32_t> runs);
 
-    // A matcher shared by every conversion that asks for the same inks: the table
-    // takes a few milliseconds to build. Thread-safe.
+    // A matcher shared by every conversion that asks for the same inks: taken from the
+    // tables worked out at build time (precomputedInkMatchers) where one matches, else
+    // built. Thread-safe.
     [[nodiscard]] static std::shared_ptr<const InkMatcher> shared(const InkPalette &palette, InkSet set,
                                                                   InkDistance distance);
 
@@ -84,6 +89,19 @@ public:
                           m_cellOfStep[std::size_t(blueStep)]);
     }
 
+    // The table, in the order cellIndex() gives.
+    [[nodiscard]] const std::vector<std::uint8_t> &cells() const { return m_table; }
+    // Where a cell lies in the table: in Morton order, the bits of the three cell
+    // numbers interleaved (blue lowest), so that cells near one another in colour lie
+    // near one another in memory (4 x 4 x 4 of them a cache line), and the colours a
+    // diffusion wanders among near one colour share a few lines.
+    [[nodiscard]] static int cellIndex(int red, int green, int blue)
+    {
+        return mortonIndex(spreadBits(red), spreadBits(green), spreadBits(blue));
+    }
+    // The table run-length coded: each entry a run of equal cells, as length * 8 + ink.
+    [[nodiscard]] std::vector<std::uint32_t> runs() const;
+
     [[nodiscard]] LinearRgb clampToBox(const LinearRgb &colour) const
     {
         return {std::min(std::max(colour.red, m_lowest.red), m_highest.red),
@@ -92,15 +110,31 @@ public:
     }
 
 private:
+    // Places the box around the inks of `set` and fills the step table.
+    InkMatcher(const InkPalette &palette, InkSet set);
+
     // Steps of the table that turns a channel's place in the box into its cell: finer
     // than the cells nearest the box's low end, so every cell is reached.
     static constexpr int kSteps = 4096;
     static constexpr int kReachSteps = kReach * kSteps; // steps of the table below the box
 
+    // A cell number's bits, spaced three apart.
+    static constexpr int spreadBits(int cell)
+    {
+        int spread = 0;
+        for (int bit = 0; (1 << bit) < kCells; ++bit)
+            spread |= ((cell >> bit) & 1) << (3 * bit);
+        return spread;
+    }
+    static int mortonIndex(int redSpread, int greenSpread, int blueSpread)
+    {
+        return (redSpread << 2) | (greenSpread << 1) | blueSpread;
+    }
+
+    // Takes each channel's cell with its bits spread (spreadBits).
     int inkOfCells(int red, int green, int blue) const
     {
-        const int index = (red * kCells + green) * kCells + blue;
-        return m_table[std::size_t(index)];
+        return m_table[std::size_t(mortonIndex(red, green, blue))];
     }
 
     int cell(float value, int channel) const
@@ -114,8 +148,19 @@ private:
     float m_low[3];
     float m_stepScale[3]; // (kSteps - 1) / (highest - lowest)
     float m_fixedScale[3]; // m_stepScale * kFixedOne
-    std::array<std::uint8_t, std::size_t(2 * kReachSteps + kSteps)> m_cellOfStep;
+    std::array<std::uint16_t, std::size_t(2 * kReachSteps + kSteps)> m_cellOfStep; // with spreadBits
     std::vector<std::uint8_t> m_table;
 };
+
+// A nearest-ink table worked out at build time, for the inks, set and distance given.
+struct PrecomputedInkMatcher {
+    std::array<LinearRgb, kInkCount> inks;
+    InkSet set;
+    InkDistance distance;
+    std::span<const std::uint32_t> runs; // as InkMatcher::runs() gives them
+};
+
+// The built-in palettes' tables for the default distance, made by make_ink_matchers.
+[[nodiscard]] std::span<const PrecomputedInkMatcher> precomputedInkMatchers();
 
 } // namespace colour

@@ -155,6 +155,24 @@ TEST(InkMatcherShared, GivesOneTableForTheSameInks)
     EXPECT_NE(first.get(), other.get());
 }
 
+// The tables made at build time are cell for cell those the constructor works out now,
+// for every built-in palette and ink set, and they are what shared() hands out.
+TEST(InkMatcherShared, PrecomputedTablesMatchTheOnesBuiltNow)
+{
+    int found = 0;
+    for (const InkPalette *palette : {&measuredInks(), &nominalInks()})
+        for (const InkSet set : {InkSet::All, InkSet::BlackAndWhite})
+            for (const PrecomputedInkMatcher &p : precomputedInkMatchers()) {
+                if (p.set != set || !sameInks(p.inks, palette->inks))
+                    continue;
+                ++found;
+                const InkMatcher built(*palette, set, p.distance);
+                EXPECT_EQ(built.cells(), InkMatcher(*palette, set, p.runs).cells()) << palette->name;
+                EXPECT_EQ(built.cells(), InkMatcher::shared(*palette, set, p.distance)->cells()) << palette->name;
+            }
+    EXPECT_EQ(found, 4);
+}
+
 TEST(InkPalettes, MeasuredPaperIsAGreyAtLightnessSixtySeven)
 {
     const InkPalette &inks = measuredInks();
