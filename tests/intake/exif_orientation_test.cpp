@@ -77,6 +77,19 @@ testing::AssertionResult cornersAre(const colour::Image &canvas, const Corners &
     return testing::AssertionSuccess();
 }
 
+// The canvas of a photo tagged as `c` says: portrait for the turned orientations (5 to
+// 8), its corners where the upright scene has them.
+testing::AssertionResult isUpright(const colour::Image &canvas, const OrientationCase &c)
+{
+    const bool sideways = c.value >= 5;
+    const int width = sideways ? 1200 : 1600;
+    const int height = sideways ? 1600 : 1200;
+    if (canvas.width() != width || canvas.height() != height)
+        return testing::AssertionFailure() << "canvas is " << canvas.width() << " x " << canvas.height() << ", not "
+                                           << width << " x " << height;
+    return cornersAre(canvas, c.shown);
+}
+
 class ExifOrientationTable : public testing::TestWithParam<OrientationCase> {
 protected:
     test::PictureFolder m_folder;
@@ -88,10 +101,7 @@ TEST_P(ExifOrientationTable, PhotoComesOutUpright)
     const QByteArray jpeg = withApp1(test::encode(quarters(), "JPG", 95), exifBody(quint16(c.value), c.bigEndian));
     auto canvas = LoadPanelPicture(m_folder.write("photo.jpg", jpeg), true, colour::Rgb{});
     ASSERT_TRUE(canvas) << canvas.error().message;
-    const bool sideways = c.value >= 5;
-    EXPECT_EQ(canvas->width(), sideways ? 1200 : 1600);
-    EXPECT_EQ(canvas->height(), sideways ? 1600 : 1200);
-    EXPECT_TRUE(cornersAre(*canvas, c.shown));
+    EXPECT_TRUE(isUpright(*canvas, c));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -264,10 +274,7 @@ TEST_P(ChunkOrientationTable, PhotoComesOutUpright)
     const QByteArray bytes = withExifChunk(container, quarters(), exifBody(quint16(c.value), c.bigEndian));
     auto canvas = LoadPanelPicture(folder.write(fileNameFor(container), bytes), true, colour::Rgb{});
     ASSERT_TRUE(canvas) << canvas.error().message;
-    const bool sideways = c.value >= 5;
-    EXPECT_EQ(canvas->width(), sideways ? 1200 : 1600);
-    EXPECT_EQ(canvas->height(), sideways ? 1600 : 1200);
-    EXPECT_TRUE(cornersAre(*canvas, c.shown));
+    EXPECT_TRUE(isUpright(*canvas, c));
 }
 
 INSTANTIATE_TEST_SUITE_P(
