@@ -76,8 +76,6 @@ private:
 };
 
 struct PixelContext {
-    const ToneTables &tone;
-    const FixedTargets *targets; // when set, in place of the tone tables
     const InkMatcher &matcher;
     std::array<Fixed, kInkCount> inks; // in the matcher's fixed point
 };
@@ -114,22 +112,37 @@ inline Fixed withinReach(const Fixed &w)
     return clampLanes(w, -kWidth, 2 * kWidth);
 }
 
-// The working colours of a row before any error, worked out ahead of the diffusion,
-// which then has only its own chain of dependent steps to wait for. The ink targets
-// lie inside the box; the tone tables may not.
-void toneRow(const std::uint8_t *row, int width, int bytesPerPixel, const PixelContext &context, Fixed *out)
+// A pixel's working colour before any error, by the ink targets, which lie inside the box.
+class TargetTone {
+public:
+    explicit TargetTone(const FixedTargets &targets) : m_targets(targets) {}
+    Fixed operator()(const std::uint8_t *pixel) const { return m_targets(pixel[2], pixel[1], pixel[0]); }
+
+private:
+    const FixedTargets &m_targets;
+};
+
+// A pixel's working colour before any error, by the tone tables, which may reach
+// outside the box.
+class TableTone {
+public:
+    TableTone(const ToneTables &tone, const InkMatcher &matcher) : m_tone(tone), m_matcher(matcher) {}
+    Fixed operator()(const std::uint8_t *pixel) const
+    {
+        const Working w = toneOf(pixel, m_tone);
+        return withinReach(fixedOf(m_matcher, {w.r, w.g, w.b}));
+    }
+
+private:
+    const ToneTables &m_tone;
+    const InkMatcher &m_matcher;
+};
+
+template <typename Tone>
+void toneRow(const std::uint8_t *row, int width, int bytesPerPixel, const Tone &tone, Fixed *out)
 {
-    const InkMatcher &matcher = context.matcher;
-    if (context.targets) {
-        const FixedTargets &targets = *context.targets;
-        for (int x = 0; x < width; ++x, row += bytesPerPixel)
-            out[x] = targets(row[2], row[1], row[0]);
-        return;
-    }
-    for (int x = 0; x < width; ++x, row += bytesPerPixel) {
-        const Working w = toneOf(row, context.tone);
-        out[x] = withinReach(fixedOf(matcher, {w.r, w.g, w.b}));
-    }
+    for (int x = 0; x < width; ++x, row += bytesPerPixel)
+        out[x] = tone(row);
 }
 
 inline void writeInk(std::uint8_t *p, int ink)
@@ -219,8 +232,8 @@ inline void spread(const Fixed &e, RowCarry &carry, Fixed *const *rows, int x, i
 // The next pixel's share of the error is (clamped - ink) * weight, worked out as
 // clamped * weight, ready before the ink is known, less ink * weight from a table: the
 // same whole numbers, with a load and a subtraction on the path instead of a multiply.
-template <const auto &Kernel>
-inline __attribute__((always_inline)) void diffuse(PixelView picture, const PixelContext &context)
+template <const auto &Kernel, typename Tone>
+inline __attribute__((always_inline)) void diffuse(PixelView picture, const PixelContext &context, const Tone &tone)
 {
     constexpr std::size_t kNext = nextPixelEntry<Kernel>();
     static_assert(kNext < Kernel.size(), "the kernel gives the next pixel a share");
@@ -230,12 +243,15 @@ inline __attribute__((always_inline)) void diffuse(PixelView picture, const Pixe
         inkNextShares[ink] = context.inks[ink] * kNextWeight;
     const InkMatcher &matcher = context.matcher;
     ErrorRows errors(picture.width);
-    std::vector<Fixed> tones(std::size_t(picture.width));
+    // A row's working colours before any error are worked out while the row before it
+    // is diffused, whose chain of dependent steps leaves most of the machine idle.
+    std::vector<Fixed> tones(std::size_t(picture.width)), nextTones(tones.size());
+    toneRow(picture.row(0), picture.width, picture.bytesPerPixel, tone, tones.data());
     for (int y = 0; y < picture.height; ++y) {
         const bool backwards = y % 2 == 1;
         const int step = backwards ? -1 : 1;
         std::uint8_t *row = picture.row(y);
-        toneRow(row, picture.width, picture.bytesPerPixel, context, tones.data());
+        const std::uint8_t *nextRow = y + 1 < picture.height ? picture.row(y + 1) : nullptr;
         Fixed *const rows[3] = {errors.row(0), errors.row(1), errors.row(2)};
         int x = backwards ? picture.width - 1 : 0;
         RowCarry carry{rows[0][x], rows[0][x + step]};
@@ -250,14 +266,19 @@ inline __attribute__((always_inline)) void diffuse(PixelView picture, const Pixe
                 (spread<Kernel, I>(e, carry, rows, x, step), ...);
             }(std::make_index_sequence<Kernel.size()>{});
             writeInk(row + std::ptrdiff_t(x) * picture.bytesPerPixel, ink);
+            if (nextRow)
+                nextTones[std::size_t(i)] = tone(nextRow + std::ptrdiff_t(i) * picture.bytesPerPixel);
         }
+        tones.swap(nextTones);
         errors.advance();
     }
 }
 
 // Offsets before matching: an 8 x 8 Bayer matrix or random draws, spread over the
 // distance from black to white ink; none for InkMethod::Nearest.
-void offsetAndMatch(PixelView picture, InkMethod method, const PixelContext &context, ThresholdRandom &random)
+template <typename Tone>
+void offsetAndMatch(PixelView picture, InkMethod method, const PixelContext &context, const Tone &tone,
+                    ThresholdRandom &random)
 {
     static constexpr std::array<std::uint8_t, 64> kBayer{
         0,  32, 8,  40, 2,  34, 10, 42, 48, 16, 56, 24, 50, 18, 58, 26, 12, 44, 4,  36, 14, 46,
@@ -278,7 +299,7 @@ void offsetAndMatch(PixelView picture, InkMethod method, const PixelContext &con
     std::vector<Fixed> tones(std::size_t(picture.width));
     for (int y = 0; y < picture.height; ++y) {
         std::uint8_t *row = picture.row(y);
-        toneRow(row, picture.width, picture.bytesPerPixel, context, tones.data());
+        toneRow(row, picture.width, picture.bytesPerPixel, tone, tones.data());
         for (int x = 0; x < picture.width; ++x) {
             const std::size_t level = method == InkMethod::Ordered  ? kBayer[std::size_t((y % 8) * 8 + x % 8)]
                                       : method == InkMethod::Random ? random.next()
@@ -297,20 +318,26 @@ void InkDither(PixelView picture, const InkPalette &palette, const InkDitherSett
 {
     if (picture.empty())
         return;
-    const ToneTables tone = makeToneTables(picture, palette, settings.tone);
+    const ToneTables tables = makeToneTables(picture, palette, settings.tone);
     const std::shared_ptr<const InkMatcher> matcher = InkMatcher::shared(palette, settings.inks, settings.distance);
     std::optional<FixedTargets> targets;
     if (settings.tone.automatic && settings.tone.method == ToneMethod::Balanced)
         targets.emplace(*InkTargets::shared(palette, settings.inks, settings.tone.balance), *matcher);
-    PixelContext context{tone, targets ? &*targets : nullptr, *matcher, {}};
+    PixelContext context{*matcher, {}};
     for (int ink = 0; ink < kInkCount; ++ink)
         context.inks[std::size_t(ink)] = fixedOf(*matcher, palette.inks[std::size_t(ink)]);
-    if (settings.method == InkMethod::FloydSteinberg)
-        diffuse<kFloydSteinbergWeights>(picture, context);
-    else if (settings.method == InkMethod::TwelveNeighbour)
-        diffuse<kTwelveNeighbourWeights>(picture, context);
+    const auto reduce = [&](const auto &tone) {
+        if (settings.method == InkMethod::FloydSteinberg)
+            diffuse<kFloydSteinbergWeights>(picture, context, tone);
+        else if (settings.method == InkMethod::TwelveNeighbour)
+            diffuse<kTwelveNeighbourWeights>(picture, context, tone);
+        else
+            offsetAndMatch(picture, settings.method, context, tone, random);
+    };
+    if (targets)
+        reduce(TargetTone(*targets));
     else
-        offsetAndMatch(picture, settings.method, context, random);
+        reduce(TableTone(tables, *matcher));
 }
 
 } // namespace colour
