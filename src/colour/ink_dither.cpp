@@ -41,8 +41,9 @@ private:
     std::array<std::vector<Fixed>, 3> m_rows;
 };
 
-// InkTargets with its nodes in the matcher's fixed point (before rounding), four lanes
-// a node, so that the interpolation blends whole nodes and gives fixed point at once.
+// InkTargets with its nodes as places in the matcher's box (fixed point before rounding
+// and before kFixedLow), four lanes a node, so that the interpolation blends whole nodes
+// and gives fixed point at once.
 class FixedTargets {
 public:
     FixedTargets(const InkTargets &targets, const InkMatcher &matcher) : m_places(InkTargets::places())
@@ -65,7 +66,7 @@ public:
         const Lanes lowRed = blend(blend(n[0], n[1], b.t), blend(n[kGreenStep], n[kGreenStep + 1], b.t), g.t);
         const Lanes highRed = blend(blend(n[kRedStep], n[kRedStep + 1], b.t),
                                     blend(n[kRedStep + kGreenStep], n[kRedStep + kGreenStep + 1], b.t), g.t);
-        return __builtin_convertvector(blend(lowRed, highRed, r.t) + 0.5f, Fixed);
+        return __builtin_convertvector(blend(lowRed, highRed, r.t) + 0.5f, Fixed) + InkMatcher::kFixedLow;
     }
 
 private:
@@ -107,9 +108,9 @@ inline Fixed clampLanes(Fixed w, int lowest, int highest)
 
 inline Fixed withinReach(const Fixed &w)
 {
-    constexpr int kWidth = InkMatcher::highestFixed();
+    constexpr int kWidth = InkMatcher::kFixedHigh - InkMatcher::kFixedLow;
     static_assert(InkMatcher::kReach >= 2, "a box width outside plus a box width of error");
-    return clampLanes(w, -kWidth, 2 * kWidth);
+    return clampLanes(w, InkMatcher::kFixedLow - kWidth, InkMatcher::kFixedHigh + kWidth);
 }
 
 // A pixel's working colour before any error, by the ink targets, which lie inside the box.
@@ -156,7 +157,7 @@ inline void writeInk(std::uint8_t *p, int ink)
 // Clamped into the matcher's box, so that the error cannot run away.
 inline Fixed clampToBox(const Fixed &w)
 {
-    return clampLanes(w, 0, InkMatcher::highestFixed());
+    return clampLanes(w, InkMatcher::kFixedLow, InkMatcher::kFixedHigh);
 }
 
 // The kernel's weights in whole numbers of 1 / 2^kWeightBits, rounded; what the
@@ -241,7 +242,7 @@ inline __attribute__((always_inline)) void diffuse(PixelView picture, const Pixe
     std::array<Fixed, kInkCount> inkNextShares;
     for (std::size_t ink = 0; ink < inkNextShares.size(); ++ink)
         inkNextShares[ink] = context.inks[ink] * kNextWeight;
-    const InkMatcher &matcher = context.matcher;
+    const InkMatcher::FixedLookup nearest = context.matcher.fixedLookup();
     ErrorRows errors(picture.width);
     // A row's working colours before any error are worked out while the row before it
     // is diffused, whose chain of dependent steps leaves most of the machine idle.
@@ -257,7 +258,7 @@ inline __attribute__((always_inline)) void diffuse(PixelView picture, const Pixe
         RowCarry carry{rows[0][x], rows[0][x + step]};
         for (int i = 0; i < picture.width; ++i, x += step) {
             const Fixed w = tones[std::size_t(x)] + carry.next;
-            const int ink = matcher.nearestAtFixed(w[0], w[1], w[2]);
+            const int ink = nearest(w[0], w[1], w[2]);
             const Fixed clamped = clampToBox(w);
             const Fixed nextShare = (clamped * kNextWeight + kHalfWeight - inkNextShares[std::size_t(ink)]) >> kWeightBits;
             const Fixed e = clamped - context.inks[std::size_t(ink)];
@@ -296,6 +297,7 @@ void offsetAndMatch(PixelView picture, InkMethod method, const PixelContext &con
             offsets[std::size_t(v)] = Fixed{int(t * float(white[0] - black[0])), int(t * float(white[1] - black[1])),
                                             int(t * float(white[2] - black[2])), 0};
         }
+    const InkMatcher::FixedLookup nearest = context.matcher.fixedLookup();
     std::vector<Fixed> tones(std::size_t(picture.width));
     for (int y = 0; y < picture.height; ++y) {
         std::uint8_t *row = picture.row(y);
@@ -305,8 +307,7 @@ void offsetAndMatch(PixelView picture, InkMethod method, const PixelContext &con
                                       : method == InkMethod::Random ? random.next()
                                                                     : 0;
             const Fixed w = clampToBox(tones[std::size_t(x)] + offsets[level]);
-            writeInk(row + std::ptrdiff_t(x) * picture.bytesPerPixel,
-                     context.matcher.nearestAtFixed(w[0], w[1], w[2]));
+            writeInk(row + std::ptrdiff_t(x) * picture.bytesPerPixel, nearest(w[0], w[1], w[2]));
         }
     }
 }

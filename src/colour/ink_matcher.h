@@ -35,6 +35,10 @@ enum class InkSet { All, BlackAndWhite };
 // A cell holds the ink nearest to its centre.
 // Colours outside the box are clamped onto it first. Immutable once built.
 class InkMatcher {
+    // Steps of the table that turns a channel's place in the box into its cell: finer
+    // than the cells nearest the box's low end, so every cell is reached.
+    static constexpr int kSteps = 4096;
+
 public:
     static constexpr int kCells = 64; // per channel
 
@@ -60,33 +64,56 @@ public:
 
     // The lookup in fixed point, for the diffusion's inner loop, where whole numbers
     // add up in a cycle where floats take four: a channel's place in the box, in steps
-    // of the table, times kFixedOne. The box runs from 0 to highestFixed() in each.
+    // of the table, times kFixedOne, counted from kReach box widths below the box, so that
+    // every place the lookup may be asked about is positive and its step a plain shift.
+    // The box runs from kFixedLow to kFixedHigh in each.
     static constexpr int kFixedBits = 8;
     static constexpr int kFixedOne = 1 << kFixedBits;
+    // How far outside the box nearestAtFixed() may be asked, in box widths either way.
+    static constexpr int kReach = 2;
+    static constexpr int kFixedLow = kReach * kSteps * kFixedOne;
+    static constexpr int kFixedHigh = kFixedLow + (kSteps - 1) * kFixedOne;
     [[nodiscard]] std::array<int, 3> fixedOf(const LinearRgb &colour) const
     {
         const std::array<float, 3> place = placeOf(colour);
-        return {int(std::lround(place[0])), int(std::lround(place[1])), int(std::lround(place[2]))};
+        return {int(std::lround(place[0])) + kFixedLow, int(std::lround(place[1])) + kFixedLow,
+                int(std::lround(place[2])) + kFixedLow};
     }
-    // The same before rounding.
+    // The place from the box's low end, before rounding.
     [[nodiscard]] std::array<float, 3> placeOf(const LinearRgb &colour) const
     {
         return {(colour.red - m_low[0]) * m_fixedScale[0], (colour.green - m_low[1]) * m_fixedScale[1],
                 (colour.blue - m_low[2]) * m_fixedScale[2]};
     }
-    [[nodiscard]] static constexpr int highestFixed() { return (kSteps - 1) * kFixedOne; }
-    // How far outside the box nearestAtFixed() may be asked, in box widths either way.
-    static constexpr int kReach = 2;
-    // The ink nearest to the colour clamped onto the box, each of the three within
-    // kReach box widths of it: the clamp is folded into the step table, so the lookup
-    // need not wait for it (the diffusion's critical path).
+
+    // nearestAtFixed() as a value that a loop keeps in registers: read through the
+    // matcher, the table's address would be loaded again after every byte the loop
+    // stores, as such a store might change it.
+    class FixedLookup {
+    public:
+        // The ink nearest to the colour clamped onto the box, each of the three within
+        // kReach box widths of it: the clamp is folded into the step table, so the lookup
+        // need not wait for it (the diffusion's critical path).
+        [[nodiscard]] int operator()(int red, int green, int blue) const
+        {
+            return m_table[mortonIndex(cell(red), cell(green), cell(blue))];
+        }
+
+    private:
+        friend class InkMatcher;
+        FixedLookup(const std::uint16_t *cellOfStep, const std::uint8_t *table)
+            : m_cellOfStep(cellOfStep), m_table(table)
+        {
+        }
+        unsigned cell(int place) const { return m_cellOfStep[unsigned(place) >> kFixedBits]; }
+
+        const std::uint16_t *m_cellOfStep;
+        const std::uint8_t *m_table;
+    };
+    [[nodiscard]] FixedLookup fixedLookup() const { return {m_cellOfStep.data(), m_table.data()}; }
     [[nodiscard]] int nearestAtFixed(int red, int green, int blue) const
     {
-        const int redStep = (red >> kFixedBits) + kReachSteps;
-        const int greenStep = (green >> kFixedBits) + kReachSteps;
-        const int blueStep = (blue >> kFixedBits) + kReachSteps;
-        return inkOfCells(m_cellOfStep[std::size_t(redStep)], m_cellOfStep[std::size_t(greenStep)],
-                          m_cellOfStep[std::size_t(blueStep)]);
+        return fixedLookup()(red, green, blue);
     }
 
     // The table, in the order cellIndex() gives.
@@ -97,7 +124,7 @@ public:
     // diffusion wanders among near one colour share a few lines.
     [[nodiscard]] static int cellIndex(int red, int green, int blue)
     {
-        return mortonIndex(spreadBits(red), spreadBits(green), spreadBits(blue));
+        return int(mortonIndex(unsigned(spreadBits(red)), unsigned(spreadBits(green)), unsigned(spreadBits(blue))));
     }
     // The table run-length coded: each entry a run of equal cells, as length * 8 + ink.
     [[nodiscard]] std::vector<std::uint32_t> runs() const;
@@ -113,9 +140,6 @@ private:
     // Places the box around the inks of `set` and fills the step table.
     InkMatcher(const InkPalette &palette, InkSet set);
 
-    // Steps of the table that turns a channel's place in the box into its cell: finer
-    // than the cells nearest the box's low end, so every cell is reached.
-    static constexpr int kSteps = 4096;
     static constexpr int kReachSteps = kReach * kSteps; // steps of the table below the box
 
     // A cell number's bits, spaced three apart.
@@ -126,15 +150,17 @@ private:
             spread |= ((cell >> bit) & 1) << (3 * bit);
         return spread;
     }
-    static int mortonIndex(int redSpread, int greenSpread, int blueSpread)
+    // The spread bits never overlap, so they are added, not or-ed: the compiler may then
+    // fold the sum into address arithmetic.
+    static constexpr unsigned mortonIndex(unsigned redSpread, unsigned greenSpread, unsigned blueSpread)
     {
-        return (redSpread << 2) | (greenSpread << 1) | blueSpread;
+        return 4 * redSpread + 2 * greenSpread + blueSpread;
     }
 
     // Takes each channel's cell with its bits spread (spreadBits).
     int inkOfCells(int red, int green, int blue) const
     {
-        return m_table[std::size_t(mortonIndex(red, green, blue))];
+        return m_table[mortonIndex(unsigned(red), unsigned(green), unsigned(blue))];
     }
 
     int cell(float value, int channel) const
