@@ -2,6 +2,8 @@
 #include "ink_dither.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -203,29 +205,28 @@ constexpr std::size_t nextPixelEntry()
     return Kernel.size();
 }
 
-// What waits for the pixels ahead on the current row: for the next one all of its error,
-// for the one after what has come so far. Kept in registers, not in the error row, as the
-// next pixel's match waits for it.
-struct RowCarry {
-    Fixed next;
-    Fixed afterNext;
-};
-
 // Spreads kernel entry I of the error `e` of the pixel at x, but for the next pixel's,
 // which the diffusion adds itself.
 template <const auto &Kernel, std::size_t I>
-inline void spread(const Fixed &e, RowCarry &carry, Fixed *const *rows, int x, int step)
+inline void spread(const Fixed &e, Fixed &afterNext, Fixed *const *rows, int x, int step)
 {
     constexpr KernelEntry k = Kernel[I];
     constexpr int weight = wholeWeights<Kernel>()[I];
     if constexpr (I == nextPixelEntry<Kernel>()) {
     } else if constexpr (k.dy == 0) {
-        static_assert(k.dx == 1 || k.dx == 2, "entries on the row point one or two pixels ahead");
-        addScaled(k.dx == 1 ? carry.next : carry.afterNext, e, weight);
+        static_assert(k.dx == 2, "the only other entry on the row points two pixels ahead");
+        addScaled(afterNext, e, weight);
     } else {
         addScaled(rows[k.dy][x + k.dx * step], e, weight);
     }
 }
+
+// The next pixel's working colour one channel at a time, for its match: the three lanes
+// in plain registers, which the lookup reads without waiting for them to be taken out of
+// a vector, and its share of this pixel's error from a table indexed by the ink at once.
+struct LaneShares {
+    std::array<std::array<int, kInkCount>, 3> ofInk; // [lane][ink]
+};
 
 // One routine per kernel, so that its entries are constants of the inner loop. The
 // diffusion works in the matcher's fixed point: the chain from one pixel's match to the
@@ -233,44 +234,61 @@ inline void spread(const Fixed &e, RowCarry &carry, Fixed *const *rows, int x, i
 // The next pixel's share of the error is (clamped - ink) * weight, worked out as
 // clamped * weight, ready before the ink is known, less ink * weight from a table: the
 // same whole numbers, with a load and a subtraction on the path instead of a multiply.
+// The chain itself runs on three plain registers (`lanes`); the same working colour as a
+// vector (`w`) feeds the clamp and the error's spread, which may lag behind.
 template <const auto &Kernel, typename Tone>
 inline __attribute__((always_inline)) void diffuse(PixelView picture, const PixelContext &context, const Tone &tone)
 {
     constexpr std::size_t kNext = nextPixelEntry<Kernel>();
     static_assert(kNext < Kernel.size(), "the kernel gives the next pixel a share");
     constexpr int kNextWeight = wholeWeights<Kernel>()[kNext];
+    static_assert(std::int64_t(InkMatcher::kFixedHigh) * kNextWeight + kHalfWeight <= INT32_MAX);
     std::array<Fixed, kInkCount> inkNextShares;
-    for (std::size_t ink = 0; ink < inkNextShares.size(); ++ink)
+    LaneShares laneShares;
+    for (std::size_t ink = 0; ink < inkNextShares.size(); ++ink) {
         inkNextShares[ink] = context.inks[ink] * kNextWeight;
+        for (std::size_t lane = 0; lane < 3; ++lane)
+            laneShares.ofInk[lane][ink] = inkNextShares[ink][lane];
+    }
     const InkMatcher::FixedLookup nearest = context.matcher.fixedLookup();
     ErrorRows errors(picture.width);
     // A row's working colours before any error are worked out while the row before it
-    // is diffused, whose chain of dependent steps leaves most of the machine idle.
-    std::vector<Fixed> tones(std::size_t(picture.width)), nextTones(tones.size());
-    toneRow(picture.row(0), picture.width, picture.bytesPerPixel, tone, tones.data());
+    // is diffused, whose chain of dependent steps leaves most of the machine idle. One
+    // spare pixel either side, for the pixel ahead of the last.
+    std::vector<Fixed> toneRows[2];
+    for (std::vector<Fixed> &r : toneRows)
+        r.assign(std::size_t(picture.width) + 2, Fixed{});
+    toneRow(picture.row(0), picture.width, picture.bytesPerPixel, tone, toneRows[0].data() + 1);
     for (int y = 0; y < picture.height; ++y) {
         const bool backwards = y % 2 == 1;
         const int step = backwards ? -1 : 1;
         std::uint8_t *row = picture.row(y);
         const std::uint8_t *nextRow = y + 1 < picture.height ? picture.row(y + 1) : nullptr;
+        const Fixed *const tones = toneRows[y % 2].data() + 1;
+        Fixed *const nextTones = toneRows[(y + 1) % 2].data() + 1;
         Fixed *const rows[3] = {errors.row(0), errors.row(1), errors.row(2)};
         int x = backwards ? picture.width - 1 : 0;
-        RowCarry carry{rows[0][x], rows[0][x + step]};
+        // The error so far of the pixel after the current one.
+        Fixed afterNext = rows[0][x + step];
+        Fixed w = tones[x] + rows[0][x];
+        int lanes[3] = {w[0], w[1], w[2]};
         for (int i = 0; i < picture.width; ++i, x += step) {
-            const Fixed w = tones[std::size_t(x)] + carry.next;
-            const int ink = nearest(w[0], w[1], w[2]);
+            const int ink = nearest(lanes[0], lanes[1], lanes[2]);
             const Fixed clamped = clampToBox(w);
-            const Fixed nextShare = (clamped * kNextWeight + kHalfWeight - inkNextShares[std::size_t(ink)]) >> kWeightBits;
+            const Fixed share = clamped * kNextWeight + kHalfWeight;
+            const Fixed ahead = tones[x + step] + afterNext;
+            for (std::size_t lane = 0; lane < 3; ++lane)
+                lanes[lane] = ahead[lane] + ((share[lane] - laneShares.ofInk[lane][std::size_t(ink)]) >> kWeightBits);
+            w = ahead + ((share - inkNextShares[std::size_t(ink)]) >> kWeightBits);
             const Fixed e = clamped - context.inks[std::size_t(ink)];
-            carry = {carry.afterNext + nextShare, rows[0][x + 2 * step]};
+            afterNext = rows[0][x + 2 * step];
             [&]<std::size_t... I>(std::index_sequence<I...>) {
-                (spread<Kernel, I>(e, carry, rows, x, step), ...);
+                (spread<Kernel, I>(e, afterNext, rows, x, step), ...);
             }(std::make_index_sequence<Kernel.size()>{});
             writeInk(row + std::ptrdiff_t(x) * picture.bytesPerPixel, ink);
             if (nextRow)
-                nextTones[std::size_t(i)] = tone(nextRow + std::ptrdiff_t(i) * picture.bytesPerPixel);
+                nextTones[i] = tone(nextRow + std::ptrdiff_t(i) * picture.bytesPerPixel);
         }
-        tones.swap(nextTones);
         errors.advance();
     }
 }
