@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ink_dither.h"
 
+#include "simd_dispatch.h"
+
 #include <algorithm>
 #include <array>
 #include <cstdint>
-#include <optional>
 #include <utility>
 #include <vector>
 
@@ -254,10 +255,12 @@ inline __attribute__((always_inline)) void diffuse(PixelView picture, const Pixe
     ErrorRows errors(picture.width);
     // A row's working colours before any error are worked out while the row before it
     // is diffused, whose chain of dependent steps leaves most of the machine idle. One
-    // spare pixel either side, for the pixel ahead of the last.
+    // spare pixel either side, for the pixel ahead of the last: mid-box, so that with
+    // any error it may get it stays within the lookup's reach.
+    constexpr int kMidBox = (InkMatcher::kFixedLow + InkMatcher::kFixedHigh) / 2;
     std::vector<Fixed> toneRows[2];
     for (std::vector<Fixed> &r : toneRows)
-        r.assign(std::size_t(picture.width) + 2, Fixed{});
+        r.assign(std::size_t(picture.width) + 2, Fixed{kMidBox, kMidBox, kMidBox, 0});
     toneRow(picture.row(0), picture.width, picture.bytesPerPixel, tone, toneRows[0].data() + 1);
     for (int y = 0; y < picture.height; ++y) {
         const bool backwards = y % 2 == 1;
@@ -271,14 +274,18 @@ inline __attribute__((always_inline)) void diffuse(PixelView picture, const Pixe
         // The error so far of the pixel after the current one.
         Fixed afterNext = rows[0][x + step];
         Fixed w = tones[x] + rows[0][x];
-        int lanes[3] = {w[0], w[1], w[2]};
+        int ink = nearest(w[0], w[1], w[2]);
         for (int i = 0; i < picture.width; ++i, x += step) {
-            const int ink = nearest(lanes[0], lanes[1], lanes[2]);
             const Fixed clamped = clampToBox(w);
             const Fixed share = clamped * kNextWeight + kHalfWeight;
             const Fixed ahead = tones[x + step] + afterNext;
+            // The next pixel is matched as soon as its colour is known, so that only its
+            // ink, not its three lanes, waits in a register for the next round. After a
+            // row's last pixel this matches the spare one, whose colour stays in reach.
+            int lanes[3];
             for (std::size_t lane = 0; lane < 3; ++lane)
                 lanes[lane] = ahead[lane] + ((share[lane] - laneShares.ofInk[lane][std::size_t(ink)]) >> kWeightBits);
+            const int nextInk = nearest(lanes[0], lanes[1], lanes[2]);
             w = ahead + ((share - inkNextShares[std::size_t(ink)]) >> kWeightBits);
             const Fixed e = clamped - context.inks[std::size_t(ink)];
             afterNext = rows[0][x + 2 * step];
@@ -288,6 +295,7 @@ inline __attribute__((always_inline)) void diffuse(PixelView picture, const Pixe
             writeInk(row + std::ptrdiff_t(x) * picture.bytesPerPixel, ink);
             if (nextRow)
                 nextTones[i] = tone(nextRow + std::ptrdiff_t(i) * picture.bytesPerPixel);
+            ink = nextInk;
         }
         errors.advance();
     }
@@ -296,8 +304,9 @@ inline __attribute__((always_inline)) void diffuse(PixelView picture, const Pixe
 // Offsets before matching: an 8 x 8 Bayer matrix or random draws, spread over the
 // distance from black to white ink; none for InkMethod::Nearest.
 template <typename Tone>
-void offsetAndMatch(PixelView picture, InkMethod method, const PixelContext &context, const Tone &tone,
-                    ThresholdRandom &random)
+inline __attribute__((always_inline)) void offsetAndMatch(PixelView picture, InkMethod method,
+                                                          const PixelContext &context, const Tone &tone,
+                                                          ThresholdRandom &random)
 {
     static constexpr std::array<std::uint8_t, 64> kBayer{
         0,  32, 8,  40, 2,  34, 10, 42, 48, 16, 56, 24, 50, 18, 58, 26, 12, 44, 4,  36, 14, 46,
@@ -330,6 +339,36 @@ void offsetAndMatch(PixelView picture, InkMethod method, const PixelContext &con
     }
 }
 
+template <typename Tone>
+inline __attribute__((always_inline)) void reduce(PixelView picture, InkMethod method, const PixelContext &context,
+                                                  const Tone &tone, ThresholdRandom &random)
+{
+    if (method == InkMethod::FloydSteinberg)
+        diffuse<kFloydSteinbergWeights>(picture, context, tone);
+    else if (method == InkMethod::TwelveNeighbour)
+        diffuse<kTwelveNeighbourWeights>(picture, context, tone);
+    else
+        offsetAndMatch(picture, method, context, tone, random);
+}
+
+// The reduction for each kind of starting colour, built for AVX2 as well as the baseline:
+// its loops do many more vector steps than their chain of dependent ones needs, and
+// three-operand instructions and whole-lane minimum and maximum take a third of them
+// away. Both builds do the same arithmetic in the same order, so their frames are the same.
+PALIMAR_VECTOR_CLONES
+void reduceTowardTargets(PixelView picture, InkMethod method, const PixelContext &context,
+                         const FixedTargets &targets, ThresholdRandom &random)
+{
+    reduce(picture, method, context, TargetTone(targets), random);
+}
+
+PALIMAR_VECTOR_CLONES
+void reduceByToneTables(PixelView picture, InkMethod method, const PixelContext &context, const ToneTables &tables,
+                        ThresholdRandom &random)
+{
+    reduce(picture, method, context, TableTone(tables, context.matcher), random);
+}
+
 } // namespace
 
 void InkDither(PixelView picture, const InkPalette &palette, const InkDitherSettings &settings,
@@ -339,24 +378,15 @@ void InkDither(PixelView picture, const InkPalette &palette, const InkDitherSett
         return;
     const ToneTables tables = makeToneTables(picture, palette, settings.tone);
     const std::shared_ptr<const InkMatcher> matcher = InkMatcher::shared(palette, settings.inks, settings.distance);
-    std::optional<FixedTargets> targets;
-    if (settings.tone.automatic && settings.tone.method == ToneMethod::Balanced)
-        targets.emplace(*InkTargets::shared(palette, settings.inks, settings.tone.balance), *matcher);
     PixelContext context{*matcher, {}};
     for (int ink = 0; ink < kInkCount; ++ink)
         context.inks[std::size_t(ink)] = fixedOf(*matcher, palette.inks[std::size_t(ink)]);
-    const auto reduce = [&](const auto &tone) {
-        if (settings.method == InkMethod::FloydSteinberg)
-            diffuse<kFloydSteinbergWeights>(picture, context, tone);
-        else if (settings.method == InkMethod::TwelveNeighbour)
-            diffuse<kTwelveNeighbourWeights>(picture, context, tone);
-        else
-            offsetAndMatch(picture, settings.method, context, tone, random);
-    };
-    if (targets)
-        reduce(TargetTone(*targets));
-    else
-        reduce(TableTone(tables, *matcher));
+    if (settings.tone.automatic && settings.tone.method == ToneMethod::Balanced) {
+        const FixedTargets targets(*InkTargets::shared(palette, settings.inks, settings.tone.balance), *matcher);
+        reduceTowardTargets(picture, settings.method, context, targets, random);
+    } else {
+        reduceByToneTables(picture, settings.method, context, tables, random);
+    }
 }
 
 } // namespace colour
