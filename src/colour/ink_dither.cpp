@@ -49,33 +49,46 @@ private:
 // and gives fixed point at once.
 class FixedTargets {
 public:
-    FixedTargets(const InkTargets &targets, const InkMatcher &matcher) : m_places(InkTargets::places())
+    FixedTargets(const InkTargets &targets, const InkMatcher &matcher)
     {
         m_nodes.reserve(targets.nodes().size());
         for (const LinearRgb &node : targets.nodes()) {
             const std::array<float, 3> place = matcher.placeOf(node);
             m_nodes.push_back(Lanes{place[0], place[1], place[2], 0});
         }
+        const std::array<InkTargets::Place, 256> places = InkTargets::places();
+        for (std::size_t v = 0; v < places.size(); ++v) {
+            const InkTargets::Place &p = places[v];
+            m_redNode[v] = p.node * kRedStep;
+            m_greenNode[v] = p.node * kGreenStep;
+            m_blueNode[v] = p.node;
+            m_share[v] = Lanes{p.t, p.t, p.t, p.t};
+        }
     }
 
     // Trilinear: along blue, then green, then red.
     Fixed operator()(std::uint8_t red, std::uint8_t green, std::uint8_t blue) const
     {
-        constexpr int kGreenStep = InkTargets::kNodes;
-        constexpr int kRedStep = kGreenStep * InkTargets::kNodes;
-        const InkTargets::Place r = m_places[red], g = m_places[green], b = m_places[blue];
-        const Lanes *n = m_nodes.data() + (r.node * kRedStep + g.node * kGreenStep + b.node);
-        const auto blend = [](Lanes from, Lanes to, float t) { return from + (to - from) * t; };
-        const Lanes lowRed = blend(blend(n[0], n[1], b.t), blend(n[kGreenStep], n[kGreenStep + 1], b.t), g.t);
-        const Lanes highRed = blend(blend(n[kRedStep], n[kRedStep + 1], b.t),
-                                    blend(n[kRedStep + kGreenStep], n[kRedStep + kGreenStep + 1], b.t), g.t);
-        return __builtin_convertvector(blend(lowRed, highRed, r.t) + 0.5f, Fixed) + InkMatcher::kFixedLow;
+        const Lanes *n = m_nodes.data() + (m_redNode[red] + m_greenNode[green] + m_blueNode[blue]);
+        const Lanes &rt = m_share[red], &gt = m_share[green], &bt = m_share[blue];
+        const auto blend = [](Lanes from, Lanes to, const Lanes &t) { return from + (to - from) * t; };
+        const Lanes lowRed = blend(blend(n[0], n[1], bt), blend(n[kGreenStep], n[kGreenStep + 1], bt), gt);
+        const Lanes highRed = blend(blend(n[kRedStep], n[kRedStep + 1], bt),
+                                    blend(n[kRedStep + kGreenStep], n[kRedStep + kGreenStep + 1], bt), gt);
+        return __builtin_convertvector(blend(lowRed, highRed, rt) + 0.5f, Fixed) + InkMatcher::kFixedLow;
     }
 
 private:
     using Lanes = float __attribute__((vector_size(16)));
+    static constexpr int kGreenStep = InkTargets::kNodes;
+    static constexpr int kRedStep = kGreenStep * InkTargets::kNodes;
 
-    std::array<InkTargets::Place, 256> m_places;
+    // For each 8-bit value, where its lower node lies along each channel and its share of
+    // the upper one in every lane: a pixel's lookup then takes no multiply or shuffle.
+    std::array<int, 256> m_redNode;
+    std::array<int, 256> m_greenNode;
+    std::array<int, 256> m_blueNode;
+    std::array<Lanes, 256> m_share;
     std::vector<Lanes> m_nodes;
 };
 
