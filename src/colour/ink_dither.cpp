@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <utility>
 #include <vector>
@@ -116,10 +117,14 @@ inline Working toneOf(const std::uint8_t *p, const ToneTables &tone)
 // A working colour more than a box width outside the matcher's box lands on the same
 // face of it after any error (which is never more than a box width), so it is moved to
 // one box width outside: the diffusion's lookup then stays in the matcher's reach.
+// Written as a maximum, then a minimum, of whole vectors, which the compiler turns into
+// one instruction each where the target has them.
 inline Fixed clampLanes(Fixed w, int lowest, int highest)
 {
-    w = w < lowest ? lowest : w;
-    return w > highest ? highest : w;
+    const Fixed low = Fixed{} + lowest;
+    const Fixed high = Fixed{} + highest;
+    w = w > low ? w : low;
+    return w < high ? w : high;
 }
 
 inline Fixed withinReach(const Fixed &w)
@@ -187,7 +192,7 @@ constexpr int roundedPositive(float value)
 }
 
 template <const auto &Kernel>
-constexpr std::array<int, Kernel.size()> wholeWeights()
+constexpr std::array<int, Kernel.size()> roundedWeights()
 {
     constexpr float kOne = 1 << kWeightBits;
     std::array<int, Kernel.size()> out{};
@@ -202,11 +207,27 @@ constexpr std::array<int, Kernel.size()> wholeWeights()
     return out;
 }
 
-constexpr int kHalfWeight = 1 << (kWeightBits - 1);
+// The rounded weights over the powers of two they all share (Floyd-Steinberg's are
+// sixteenths): each rounded share of an error, (e * w + half) >> bits, stays the same
+// whole number, with shorter multiplies.
+template <const auto &Kernel>
+struct WholeWeights {
+    static constexpr int kShared = [] {
+        int twos = kWeightBits - 1;
+        for (const int weight : roundedWeights<Kernel>())
+            twos = std::min(twos, std::countr_zero(unsigned(weight)));
+        return twos;
+    }();
+    static constexpr int kBits = kWeightBits - kShared;
+    static constexpr int kHalf = 1 << (kBits - 1);
+    static constexpr int of(std::size_t i) { return roundedWeights<Kernel>()[i] >> kShared; }
+};
 
+template <const auto &Kernel>
 inline void addScaled(Fixed &target, const Fixed &e, int weight)
 {
-    target += (e * weight + kHalfWeight) >> kWeightBits;
+    using Weights = WholeWeights<Kernel>;
+    target += (e * weight + Weights::kHalf) >> Weights::kBits;
 }
 
 // The kernel's entry for the next pixel on the row.
@@ -225,13 +246,13 @@ template <const auto &Kernel, std::size_t I>
 inline void spread(const Fixed &e, Fixed &afterNext, Fixed *const *rows, int x, int step)
 {
     constexpr KernelEntry k = Kernel[I];
-    constexpr int weight = wholeWeights<Kernel>()[I];
+    constexpr int weight = WholeWeights<Kernel>::of(I);
     if constexpr (I == nextPixelEntry<Kernel>()) {
     } else if constexpr (k.dy == 0) {
         static_assert(k.dx == 2, "the only other entry on the row points two pixels ahead");
-        addScaled(afterNext, e, weight);
+        addScaled<Kernel>(afterNext, e, weight);
     } else {
-        addScaled(rows[k.dy][x + k.dx * step], e, weight);
+        addScaled<Kernel>(rows[k.dy][x + k.dx * step], e, weight);
     }
 }
 
@@ -255,8 +276,9 @@ inline __attribute__((always_inline)) void diffuse(PixelView picture, const Pixe
 {
     constexpr std::size_t kNext = nextPixelEntry<Kernel>();
     static_assert(kNext < Kernel.size(), "the kernel gives the next pixel a share");
-    constexpr int kNextWeight = wholeWeights<Kernel>()[kNext];
-    static_assert(std::int64_t(InkMatcher::kFixedHigh) * kNextWeight + kHalfWeight <= INT32_MAX);
+    using Weights = WholeWeights<Kernel>;
+    constexpr int kNextWeight = Weights::of(kNext);
+    static_assert(std::int64_t(InkMatcher::kFixedHigh) * kNextWeight + Weights::kHalf <= INT32_MAX);
     std::array<Fixed, kInkCount> inkNextShares;
     LaneShares laneShares;
     for (std::size_t ink = 0; ink < inkNextShares.size(); ++ink) {
@@ -290,16 +312,16 @@ inline __attribute__((always_inline)) void diffuse(PixelView picture, const Pixe
         int ink = nearest(w[0], w[1], w[2]);
         for (int i = 0; i < picture.width; ++i, x += step) {
             const Fixed clamped = clampToBox(w);
-            const Fixed share = clamped * kNextWeight + kHalfWeight;
+            const Fixed share = clamped * kNextWeight + Weights::kHalf;
             const Fixed ahead = tones[x + step] + afterNext;
             // The next pixel is matched as soon as its colour is known, so that only its
             // ink, not its three lanes, waits in a register for the next round. After a
             // row's last pixel this matches the spare one, whose colour stays in reach.
             int lanes[3];
             for (std::size_t lane = 0; lane < 3; ++lane)
-                lanes[lane] = ahead[lane] + ((share[lane] - laneShares.ofInk[lane][std::size_t(ink)]) >> kWeightBits);
+                lanes[lane] = ahead[lane] + ((share[lane] - laneShares.ofInk[lane][std::size_t(ink)]) >> Weights::kBits);
             const int nextInk = nearest(lanes[0], lanes[1], lanes[2]);
-            w = ahead + ((share - inkNextShares[std::size_t(ink)]) >> kWeightBits);
+            w = ahead + ((share - inkNextShares[std::size_t(ink)]) >> Weights::kBits);
             const Fixed e = clamped - context.inks[std::size_t(ink)];
             afterNext = rows[0][x + 2 * step];
             [&]<std::size_t... I>(std::index_sequence<I...>) {
