@@ -24,25 +24,22 @@ struct Working {
 // green, blue and a spare lane that stays 0, so that a whole colour is one vector.
 using Fixed = int __attribute__((vector_size(16)));
 
-// The rows of error waiting for the current row and the next two, each with kPad
-// spare pixels at either end.
-class ErrorRows {
+// The errors of the last two rows diffused, each with kPad spare pixels at either end
+// that stay 0: what the kernel sends past a row's end is dropped.
+class ErrorHistory {
 public:
-    explicit ErrorRows(int width)
+    explicit ErrorHistory(int width)
     {
         for (std::vector<Fixed> &row : m_rows)
             row.assign(std::size_t(width) + std::size_t(2 * kPad), Fixed{});
     }
-    Fixed *row(int dy) { return m_rows[std::size_t((m_first + dy) % 3)].data() + kPad; }
-    void advance()
-    {
-        std::fill(m_rows[std::size_t(m_first)].begin(), m_rows[std::size_t(m_first)].end(), Fixed{});
-        m_first = (m_first + 1) % 3;
-    }
+    // Row y's, written while it is diffused.
+    Fixed *row(int y) { return m_rows[std::size_t(y % 2)].data() + kPad; }
+    // The row's before y (0 before the first).
+    const Fixed *rowBefore(int y) const { return m_rows[std::size_t((y + 1) % 2)].data() + kPad; }
 
 private:
-    int m_first = 0;
-    std::array<std::vector<Fixed>, 3> m_rows;
+    std::array<std::vector<Fixed>, 2> m_rows;
 };
 
 // InkTargets with its nodes as places in the matcher's box (fixed point before rounding
@@ -223,13 +220,6 @@ struct WholeWeights {
     static constexpr int of(std::size_t i) { return roundedWeights<Kernel>()[i] >> kShared; }
 };
 
-template <const auto &Kernel>
-inline void addScaled(Fixed &target, const Fixed &e, int weight)
-{
-    using Weights = WholeWeights<Kernel>;
-    target += (e * weight + Weights::kHalf) >> Weights::kBits;
-}
-
 // The kernel's entry for the next pixel on the row.
 template <const auto &Kernel>
 constexpr std::size_t nextPixelEntry()
@@ -240,19 +230,48 @@ constexpr std::size_t nextPixelEntry()
     return Kernel.size();
 }
 
-// Spreads kernel entry I of the error `e` of the pixel at x, but for the next pixel's,
-// which the diffusion adds itself.
-template <const auto &Kernel, std::size_t I>
-inline void spread(const Fixed &e, Fixed &afterNext, Fixed *const *rows, int x, int step)
+// The kernel's entry for the pixel two ahead on the row, if it has one.
+template <const auto &Kernel>
+constexpr std::size_t twoAheadEntry()
 {
-    constexpr KernelEntry k = Kernel[I];
-    constexpr int weight = WholeWeights<Kernel>::of(I);
-    if constexpr (I == nextPixelEntry<Kernel>()) {
-    } else if constexpr (k.dy == 0) {
-        static_assert(k.dx == 2, "the only other entry on the row points two pixels ahead");
-        addScaled<Kernel>(afterNext, e, weight);
-    } else {
-        addScaled<Kernel>(rows[k.dy][x + k.dx * step], e, weight);
+    for (std::size_t i = 0; i < Kernel.size(); ++i)
+        if (Kernel[i].dx == 2 && Kernel[i].dy == 0)
+            return i;
+    return Kernel.size();
+}
+
+template <const auto &Kernel>
+inline int roundedShare(int error, int weight)
+{
+    using Weights = WholeWeights<Kernel>;
+    return (error * weight + Weights::kHalf) >> Weights::kBits;
+}
+
+// The working colours of the row after y before its own diffusion: its colours before any
+// error plus every share of error that rows y and y - 1 sent it, gathered pixel by pixel.
+// Each share is rounded on its own, as if it had been sent, so the sums are the same whole
+// numbers; gathered in a pass of its own, the lanes of many pixels are worked at once.
+// `step` is row y's direction.
+template <const auto &Kernel>
+inline __attribute__((always_inline)) void gatherStarts(const Fixed *tones, const Fixed *above, const Fixed *twoAbove, int step, int width,
+                  Fixed *starts)
+{
+    // Entry I's source for each target pixel: one row up it ran `step`, two rows up the
+    // other way, and a pixel at x sent to x + dx * its row's direction.
+    std::array<const int *, Kernel.size()> sources{};
+    for (std::size_t i = 0; i < Kernel.size(); ++i) {
+        const KernelEntry &k = Kernel[i];
+        const Fixed *const row = k.dy == 2 ? twoAbove + k.dx * step : above - k.dx * step;
+        sources[i] = reinterpret_cast<const int *>(row);
+    }
+    const int *const from = reinterpret_cast<const int *>(tones);
+    int *__restrict const to = reinterpret_cast<int *>(starts);
+    for (int j = 0; j < width * int(sizeof(Fixed) / sizeof(int)); ++j) {
+        int sum = from[j];
+        [&]<std::size_t... I>(std::index_sequence<I...>) {
+            ((sum += Kernel[I].dy == 0 ? 0 : roundedShare<Kernel>(sources[I][j], WholeWeights<Kernel>::of(I))), ...);
+        }(std::make_index_sequence<Kernel.size()>{});
+        to[j] = sum;
     }
 }
 
@@ -287,33 +306,31 @@ inline __attribute__((always_inline)) void diffuse(PixelView picture, const Pixe
             laneShares.ofInk[lane][ink] = inkNextShares[ink][lane];
     }
     const InkMatcher::FixedLookup nearest = context.matcher.fixedLookup();
-    ErrorRows errors(picture.width);
-    // A row's working colours before any error are worked out while the row before it
-    // is diffused, whose chain of dependent steps leaves most of the machine idle. One
-    // spare pixel either side, for the pixel ahead of the last: mid-box, so that with
-    // any error it may get it stays within the lookup's reach.
+    ErrorHistory errors(picture.width);
+    // A row's colours before any error are worked out while the row before it is
+    // diffused, whose chain of dependent steps leaves most of the machine idle. The
+    // starting colours have one spare pixel either side, for the pixel ahead of the last:
+    // mid-box, so that with any error it may get it stays within the lookup's reach.
     constexpr int kMidBox = (InkMatcher::kFixedLow + InkMatcher::kFixedHigh) / 2;
-    std::vector<Fixed> toneRows[2];
-    for (std::vector<Fixed> &r : toneRows)
-        r.assign(std::size_t(picture.width) + 2, Fixed{kMidBox, kMidBox, kMidBox, 0});
-    toneRow(picture.row(0), picture.width, picture.bytesPerPixel, tone, toneRows[0].data() + 1);
+    std::vector<Fixed> starts(std::size_t(picture.width) + 2, Fixed{kMidBox, kMidBox, kMidBox, 0});
+    std::vector<Fixed> nextTones(std::size_t(picture.width));
+    const Fixed *const start = starts.data() + 1;
+    toneRow(picture.row(0), picture.width, picture.bytesPerPixel, tone, starts.data() + 1);
     for (int y = 0; y < picture.height; ++y) {
         const bool backwards = y % 2 == 1;
         const int step = backwards ? -1 : 1;
         std::uint8_t *row = picture.row(y);
         const std::uint8_t *nextRow = y + 1 < picture.height ? picture.row(y + 1) : nullptr;
-        const Fixed *const tones = toneRows[y % 2].data() + 1;
-        Fixed *const nextTones = toneRows[(y + 1) % 2].data() + 1;
-        Fixed *const rows[3] = {errors.row(0), errors.row(1), errors.row(2)};
+        Fixed *const errorRow = errors.row(y);
         int x = backwards ? picture.width - 1 : 0;
-        // The error so far of the pixel after the current one.
-        Fixed afterNext = rows[0][x + step];
-        Fixed w = tones[x] + rows[0][x];
+        // The share of the pixel before for the one after the current pixel.
+        Fixed pending{};
+        Fixed w = start[x];
         int ink = nearest(w[0], w[1], w[2]);
         for (int i = 0; i < picture.width; ++i, x += step) {
             const Fixed clamped = clampToBox(w);
             const Fixed share = clamped * kNextWeight + Weights::kHalf;
-            const Fixed ahead = tones[x + step] + afterNext;
+            const Fixed ahead = start[x + step] + pending;
             // The next pixel is matched as soon as its colour is known, so that only its
             // ink, not its three lanes, waits in a register for the next round. After a
             // row's last pixel this matches the spare one, whose colour stays in reach.
@@ -323,16 +340,17 @@ inline __attribute__((always_inline)) void diffuse(PixelView picture, const Pixe
             const int nextInk = nearest(lanes[0], lanes[1], lanes[2]);
             w = ahead + ((share - inkNextShares[std::size_t(ink)]) >> Weights::kBits);
             const Fixed e = clamped - context.inks[std::size_t(ink)];
-            afterNext = rows[0][x + 2 * step];
-            [&]<std::size_t... I>(std::index_sequence<I...>) {
-                (spread<Kernel, I>(e, afterNext, rows, x, step), ...);
-            }(std::make_index_sequence<Kernel.size()>{});
+            errorRow[x] = e;
+            if constexpr (constexpr std::size_t kTwoAhead = twoAheadEntry<Kernel>(); kTwoAhead < Kernel.size())
+                pending = (e * Weights::of(kTwoAhead) + Weights::kHalf) >> Weights::kBits;
             writeInk(row + std::ptrdiff_t(x) * picture.bytesPerPixel, ink);
             if (nextRow)
-                nextTones[i] = tone(nextRow + std::ptrdiff_t(i) * picture.bytesPerPixel);
+                nextTones[std::size_t(i)] = tone(nextRow + std::ptrdiff_t(i) * picture.bytesPerPixel);
             ink = nextInk;
         }
-        errors.advance();
+        if (nextRow)
+            gatherStarts<Kernel>(nextTones.data(), errorRow, errors.rowBefore(y), step, picture.width,
+                                 starts.data() + 1);
     }
 }
 
