@@ -164,9 +164,9 @@ void toneRow(const std::uint8_t *row, int width, int bytesPerPixel, const Tone &
         out[x] = tone(row);
 }
 
-inline void writeInk(std::uint8_t *p, int ink)
+inline void writeInk(std::uint8_t *p, std::size_t ink)
 {
-    const Rgb &nominal = PanelPalette[std::size_t(ink)];
+    const Rgb &nominal = PanelPalette[ink];
     p[0] = nominal.blue;
     p[1] = nominal.green;
     p[2] = nominal.red;
@@ -326,7 +326,8 @@ inline __attribute__((always_inline)) void diffuse(PixelView picture, const Pixe
         // The share of the pixel before for the one after the current pixel.
         Fixed pending{};
         Fixed w = start[x];
-        int ink = nearest(w[0], w[1], w[2]);
+        // Unsigned, as it indexes tables on the chain and a sign extension would add a step.
+        std::size_t ink = nearest(w[0], w[1], w[2]);
         for (int i = 0; i < picture.width; ++i, x += step) {
             const Fixed clamped = clampToBox(w);
             const Fixed share = clamped * kNextWeight + Weights::kHalf;
@@ -336,10 +337,10 @@ inline __attribute__((always_inline)) void diffuse(PixelView picture, const Pixe
             // row's last pixel this matches the spare one, whose colour stays in reach.
             int lanes[3];
             for (std::size_t lane = 0; lane < 3; ++lane)
-                lanes[lane] = ahead[lane] + ((share[lane] - laneShares.ofInk[lane][std::size_t(ink)]) >> Weights::kBits);
-            const int nextInk = nearest(lanes[0], lanes[1], lanes[2]);
-            w = ahead + ((share - inkNextShares[std::size_t(ink)]) >> Weights::kBits);
-            const Fixed e = clamped - context.inks[std::size_t(ink)];
+                lanes[lane] = ahead[lane] + ((share[lane] - laneShares.ofInk[lane][ink]) >> Weights::kBits);
+            const std::size_t nextInk = nearest(lanes[0], lanes[1], lanes[2]);
+            w = ahead + ((share - inkNextShares[ink]) >> Weights::kBits);
+            const Fixed e = clamped - context.inks[ink];
             errorRow[x] = e;
             if constexpr (constexpr std::size_t kTwoAhead = twoAheadEntry<Kernel>(); kTwoAhead < Kernel.size())
                 pending = (e * Weights::of(kTwoAhead) + Weights::kHalf) >> Weights::kBits;

@@ -94,7 +94,7 @@ public:
         // The ink nearest to the colour clamped onto the box, each of the three within
         // kReach box widths of it: the clamp is folded into the step table, so the lookup
         // need not wait for it (the diffusion's critical path).
-        [[nodiscard]] int operator()(int red, int green, int blue) const
+        [[nodiscard]] std::uint8_t operator()(int red, int green, int blue) const
         {
             return m_table[mortonIndex(cell(red), cell(green), cell(blue))];
         }
