@@ -240,18 +240,11 @@ constexpr std::size_t twoAheadEntry()
     return Kernel.size();
 }
 
-template <const auto &Kernel>
-inline int roundedShare(int error, int weight)
-{
-    using Weights = WholeWeights<Kernel>;
-    return (error * weight + Weights::kHalf) >> Weights::kBits;
-}
-
 // The working colours of the row after y before its own diffusion: its colours before any
 // error plus every share of error that rows y and y - 1 sent it, gathered pixel by pixel.
-// Each share is rounded on its own, as if it had been sent, so the sums are the same whole
-// numbers; gathered in a pass of its own, the lanes of many pixels are worked at once.
-// `step` is row y's direction.
+// The weighted errors are added up before the one rounding, which is as exact as a sum
+// of rounded shares and shorter; gathered in a pass of its own, the lanes of many pixels
+// are worked at once. `step` is row y's direction.
 template <const auto &Kernel>
 inline __attribute__((always_inline)) void gatherStarts(const Fixed *tones, const Fixed *above, const Fixed *twoAbove, int step, int width,
                   Fixed *starts)
@@ -264,14 +257,18 @@ inline __attribute__((always_inline)) void gatherStarts(const Fixed *tones, cons
         const Fixed *const row = k.dy == 2 ? twoAbove + k.dx * step : above - k.dx * step;
         sources[i] = reinterpret_cast<const int *>(row);
     }
+    // An error is at most a box width either way, and the weights add up to at most one.
+    static_assert(std::int64_t(InkMatcher::kFixedHigh - InkMatcher::kFixedLow) * (1 << WholeWeights<Kernel>::kBits)
+                      + WholeWeights<Kernel>::kHalf
+                  <= INT32_MAX);
     const int *const from = reinterpret_cast<const int *>(tones);
     int *__restrict const to = reinterpret_cast<int *>(starts);
     for (int j = 0; j < width * int(sizeof(Fixed) / sizeof(int)); ++j) {
-        int sum = from[j];
+        int weighted = WholeWeights<Kernel>::kHalf;
         [&]<std::size_t... I>(std::index_sequence<I...>) {
-            ((sum += Kernel[I].dy == 0 ? 0 : roundedShare<Kernel>(sources[I][j], WholeWeights<Kernel>::of(I))), ...);
+            ((weighted += Kernel[I].dy == 0 ? 0 : sources[I][j] * WholeWeights<Kernel>::of(I)), ...);
         }(std::make_index_sequence<Kernel.size()>{});
-        to[j] = sum;
+        to[j] = from[j] + (weighted >> WholeWeights<Kernel>::kBits);
     }
 }
 
