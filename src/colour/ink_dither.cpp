@@ -272,9 +272,8 @@ inline __attribute__((always_inline)) void gatherStarts(const Fixed *tones, cons
     }
 }
 
-// The next pixel's working colour one channel at a time, for its match: the three lanes
-// in plain registers, which the lookup reads without waiting for them to be taken out of
-// a vector, and its share of this pixel's error from a table indexed by the ink at once.
+// What each ink takes off the next pixel's share, one channel at a time: the chain from
+// match to match subtracts it from a plain register, indexed by the ink as it comes.
 struct LaneShares {
     std::array<std::array<int, kInkCount>, 3> ofInk; // [lane][ink]
 };
@@ -282,9 +281,11 @@ struct LaneShares {
 // One routine per kernel, so that its entries are constants of the inner loop. The
 // diffusion works in the matcher's fixed point: the chain from one pixel's match to the
 // next one's is the loop's critical path, and whole numbers take a cycle a step on it.
-// The next pixel's share of the error is (clamped - ink) * weight, worked out as
-// clamped * weight, ready before the ink is known, less ink * weight from a table: the
-// same whole numbers, with a load and a subtraction on the path instead of a multiply.
+// The next pixel's share of the error, (clamped - ink) * weight, is rounded as
+// round(clamped * weight) - floor(ink * weight): the first is ready before the ink is
+// known, the second comes from a table, so the path from one match to the next is a
+// load and a subtraction. It differs from rounding the difference by at most one unit
+// of the fixed point, and the share is the same on every path.
 // The chain itself runs on three plain registers (`lanes`); the same working colour as a
 // vector (`w`) feeds the clamp and the error's spread, which may lag behind.
 template <const auto &Kernel, typename Tone>
@@ -298,7 +299,7 @@ inline __attribute__((always_inline)) void diffuse(PixelView picture, const Pixe
     std::array<Fixed, kInkCount> inkNextShares;
     LaneShares laneShares;
     for (std::size_t ink = 0; ink < inkNextShares.size(); ++ink) {
-        inkNextShares[ink] = context.inks[ink] * kNextWeight;
+        inkNextShares[ink] = (context.inks[ink] * kNextWeight) >> Weights::kBits;
         for (std::size_t lane = 0; lane < 3; ++lane)
             laneShares.ofInk[lane][ink] = inkNextShares[ink][lane];
     }
@@ -327,16 +328,16 @@ inline __attribute__((always_inline)) void diffuse(PixelView picture, const Pixe
         std::size_t ink = nearest(w[0], w[1], w[2]);
         for (int i = 0; i < picture.width; ++i, x += step) {
             const Fixed clamped = clampToBox(w);
-            const Fixed share = clamped * kNextWeight + Weights::kHalf;
-            const Fixed ahead = start[x + step] + pending;
+            // The next pixel's colour but for what this pixel's ink takes off.
+            const Fixed ahead = start[x + step] + pending + ((clamped * kNextWeight + Weights::kHalf) >> Weights::kBits);
             // The next pixel is matched as soon as its colour is known, so that only its
             // ink, not its three lanes, waits in a register for the next round. After a
             // row's last pixel this matches the spare one, whose colour stays in reach.
             int lanes[3];
             for (std::size_t lane = 0; lane < 3; ++lane)
-                lanes[lane] = ahead[lane] + ((share[lane] - laneShares.ofInk[lane][ink]) >> Weights::kBits);
+                lanes[lane] = ahead[lane] - laneShares.ofInk[lane][ink];
             const std::size_t nextInk = nearest(lanes[0], lanes[1], lanes[2]);
-            w = ahead + ((share - inkNextShares[ink]) >> Weights::kBits);
+            w = ahead - inkNextShares[ink];
             const Fixed e = clamped - context.inks[ink];
             errorRow[x] = e;
             if constexpr (constexpr std::size_t kTwoAhead = twoAheadEntry<Kernel>(); kTwoAhead < Kernel.size())
