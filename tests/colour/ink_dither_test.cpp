@@ -42,28 +42,34 @@ class EveryMethod : public ::testing::TestWithParam<MethodCase> {};
 
 // Every pixel comes out as one ink's nominal colour, so the code mapping gives one of
 // the six codes; black and white gives only those two; the fourth byte and the row
-// padding are left alone.
+// padding are left alone. Rows of one and two pixels have the kernel and the pixel
+// ahead reach past both ends at once.
 TEST_P(EveryMethod, WritesOnlyTheInksAllowed)
 {
-    for (const InkSet set : {InkSet::All, InkSet::BlackAndWhite}) {
-        for (const int bytesPerPixel : {3, 4}) {
-            Picture picture(53, 31, bytesPerPixel);
-            picture.randomise(11);
-            InkDitherSettings settings;
-            settings.method = GetParam().method;
-            settings.inks = set;
-            ThresholdRandom random(5);
-            InkDither(picture.view(), measuredInks(), settings, random);
-            for (int y = 0; y < 31; ++y)
-                for (int x = 0; x < 53; ++x) {
-                    const int ink = inkOfNominal(picture.pixel(x, y));
-                    ASSERT_GE(ink, 0) << x << ", " << y;
-                    ASSERT_LT(ink, set == InkSet::All ? kInkCount : 2);
-                    std::uint8_t code = 0xFF;
-                    mapPixelsToCodes(picture.pixel(x, y), 1, bytesPerPixel, &code);
-                    EXPECT_EQ(code, paletteCode(ink));
-                }
-            EXPECT_TRUE(picture.untouchedOutsidePixels());
+    struct Size {
+        int width, height;
+    };
+    for (const Size size : {Size{53, 31}, Size{1, 3}, Size{2, 1}}) {
+        for (const InkSet set : {InkSet::All, InkSet::BlackAndWhite}) {
+            for (const int bytesPerPixel : {3, 4}) {
+                Picture picture(size.width, size.height, bytesPerPixel);
+                picture.randomise(11);
+                InkDitherSettings settings;
+                settings.method = GetParam().method;
+                settings.inks = set;
+                ThresholdRandom random(5);
+                InkDither(picture.view(), measuredInks(), settings, random);
+                for (int y = 0; y < size.height; ++y)
+                    for (int x = 0; x < size.width; ++x) {
+                        const int ink = inkOfNominal(picture.pixel(x, y));
+                        ASSERT_GE(ink, 0) << x << ", " << y;
+                        ASSERT_LT(ink, set == InkSet::All ? kInkCount : 2);
+                        std::uint8_t code = 0xFF;
+                        mapPixelsToCodes(picture.pixel(x, y), 1, bytesPerPixel, &code);
+                        EXPECT_EQ(code, paletteCode(ink));
+                    }
+                EXPECT_TRUE(picture.untouchedOutsidePixels()) << size.width << " x " << size.height;
+            }
         }
     }
 }
