@@ -24,6 +24,10 @@ struct Working {
 // green, blue and a spare lane that stays 0, so that a whole colour is one vector.
 using Fixed = int __attribute__((vector_size(16)));
 
+// The box's low end in each colour lane; nothing in the spare one, where an error
+// weighted and summed could otherwise overflow.
+constexpr Fixed kFixedLowLanes{InkMatcher::kFixedLow, InkMatcher::kFixedLow, InkMatcher::kFixedLow, 0};
+
 // The errors of the last two rows diffused, each with kPad spare pixels at either end
 // that stay 0: what the kernel sends past a row's end is dropped.
 class ErrorHistory {
@@ -73,7 +77,7 @@ public:
         const Lanes lowRed = blend(blend(n[0], n[1], bt), blend(n[kGreenStep], n[kGreenStep + 1], bt), gt);
         const Lanes highRed = blend(blend(n[kRedStep], n[kRedStep + 1], bt),
                                     blend(n[kRedStep + kGreenStep], n[kRedStep + kGreenStep + 1], bt), gt);
-        return __builtin_convertvector(blend(lowRed, highRed, rt) + 0.5f, Fixed) + InkMatcher::kFixedLow;
+        return __builtin_convertvector(blend(lowRed, highRed, rt) + 0.5f, Fixed) + kFixedLowLanes;
     }
 
 private:
@@ -118,8 +122,8 @@ inline Working toneOf(const std::uint8_t *p, const ToneTables &tone)
 // one instruction each where the target has them.
 inline Fixed clampLanes(Fixed w, int lowest, int highest)
 {
-    const Fixed low = Fixed{} + lowest;
-    const Fixed high = Fixed{} + highest;
+    const Fixed low{lowest, lowest, lowest, 0};
+    const Fixed high{highest, highest, highest, 0};
     w = w > low ? w : low;
     return w < high ? w : high;
 }
