@@ -53,11 +53,16 @@ class FixedTargets {
 public:
     FixedTargets(const InkTargets &targets, const InkMatcher &matcher)
     {
-        m_nodes.reserve(targets.nodes().size());
+        std::vector<Lanes> nodes;
+        nodes.reserve(targets.nodes().size());
         for (const LinearRgb &node : targets.nodes()) {
             const std::array<float, 3> place = matcher.placeOf(node);
-            m_nodes.push_back(Lanes{place[0], place[1], place[2], 0});
+            nodes.push_back(Lanes{place[0], place[1], place[2], 0});
         }
+        // The last node along blue has none above it; its step is never used.
+        m_nodes.reserve(nodes.size());
+        for (std::size_t i = 0; i < nodes.size(); ++i)
+            m_nodes.push_back({nodes[i], i + 1 < nodes.size() ? nodes[i + 1] - nodes[i] : Lanes{}});
         const std::array<InkTargets::Place, 256> places = InkTargets::places();
         for (std::size_t v = 0; v < places.size(); ++v) {
             const InkTargets::Place &p = places[v];
@@ -71,12 +76,12 @@ public:
     // Trilinear: along blue, then green, then red.
     Fixed operator()(std::uint8_t red, std::uint8_t green, std::uint8_t blue) const
     {
-        const Lanes *n = m_nodes.data() + (m_redNode[red] + m_greenNode[green] + m_blueNode[blue]);
+        const Node *n = m_nodes.data() + (m_redNode[red] + m_greenNode[green] + m_blueNode[blue]);
         const Lanes &rt = m_share[red], &gt = m_share[green], &bt = m_share[blue];
+        const auto alongBlue = [&](int offset) { return n[offset].place + n[offset].towardBlue * bt; };
         const auto blend = [](Lanes from, Lanes to, const Lanes &t) { return from + (to - from) * t; };
-        const Lanes lowRed = blend(blend(n[0], n[1], bt), blend(n[kGreenStep], n[kGreenStep + 1], bt), gt);
-        const Lanes highRed = blend(blend(n[kRedStep], n[kRedStep + 1], bt),
-                                    blend(n[kRedStep + kGreenStep], n[kRedStep + kGreenStep + 1], bt), gt);
+        const Lanes lowRed = blend(alongBlue(0), alongBlue(kGreenStep), gt);
+        const Lanes highRed = blend(alongBlue(kRedStep), alongBlue(kRedStep + kGreenStep), gt);
         return __builtin_convertvector(blend(lowRed, highRed, rt) + 0.5f, Fixed) + kFixedLowLanes;
     }
 
@@ -91,7 +96,13 @@ private:
     std::array<int, 256> m_greenNode;
     std::array<int, 256> m_blueNode;
     std::array<Lanes, 256> m_share;
-    std::vector<Lanes> m_nodes;
+    // Each node with its step to the next along blue, worked out once: the same float
+    // difference the blend would work out for every pixel.
+    struct Node {
+        Lanes place;
+        Lanes towardBlue;
+    };
+    std::vector<Node> m_nodes;
 };
 
 struct PixelContext {
