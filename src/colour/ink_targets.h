@@ -30,7 +30,7 @@ public:
 
     // Targets shared by every conversion that asks for the same inks: taken from the
     // lookups worked out at build time (precomputedInkTargets) where one matches, else
-    // built, which takes about a second. Thread-safe.
+    // built, which takes about 0.2 s. Thread-safe.
     [[nodiscard]] static std::shared_ptr<const InkTargets> shared(const InkPalette &palette, InkSet set,
                                                                   double balance);
 
