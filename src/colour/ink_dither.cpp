@@ -235,22 +235,12 @@ struct WholeWeights {
     static constexpr int of(std::size_t i) { return roundedWeights<Kernel>()[i] >> kShared; }
 };
 
-// The kernel's entry for the next pixel on the row.
+// The kernel's entry for the pixel `dx` ahead on the row; Kernel.size() if it has none.
 template <const auto &Kernel>
-constexpr std::size_t nextPixelEntry()
+constexpr std::size_t entryAhead(int dx)
 {
     for (std::size_t i = 0; i < Kernel.size(); ++i)
-        if (Kernel[i].dx == 1 && Kernel[i].dy == 0)
-            return i;
-    return Kernel.size();
-}
-
-// The kernel's entry for the pixel two ahead on the row, if it has one.
-template <const auto &Kernel>
-constexpr std::size_t twoAheadEntry()
-{
-    for (std::size_t i = 0; i < Kernel.size(); ++i)
-        if (Kernel[i].dx == 2 && Kernel[i].dy == 0)
+        if (Kernel[i].dx == dx && Kernel[i].dy == 0)
             return i;
     return Kernel.size();
 }
@@ -261,8 +251,8 @@ constexpr std::size_t twoAheadEntry()
 // of rounded shares and shorter; gathered in a pass of its own, the lanes of many pixels
 // are worked at once. `step` is row y's direction.
 template <const auto &Kernel>
-inline __attribute__((always_inline)) void gatherStarts(const Fixed *tones, const Fixed *above, const Fixed *twoAbove, int step, int width,
-                  Fixed *starts)
+inline __attribute__((always_inline)) void gatherStarts(const Fixed *tones, const Fixed *above,
+                                                        const Fixed *twoAbove, int step, int width, Fixed *starts)
 {
     // Entry I's source for each target pixel: one row up it ran `step`, two rows up the
     // other way, and a pixel at x sent to x + dx * its row's direction.
@@ -306,7 +296,7 @@ struct LaneShares {
 template <const auto &Kernel, typename Tone>
 inline __attribute__((always_inline)) void diffuse(PixelView picture, const PixelContext &context, const Tone &tone)
 {
-    constexpr std::size_t kNext = nextPixelEntry<Kernel>();
+    constexpr std::size_t kNext = entryAhead<Kernel>(1);
     static_assert(kNext < Kernel.size(), "the kernel gives the next pixel a share");
     using Weights = WholeWeights<Kernel>;
     constexpr int kNextWeight = Weights::of(kNext);
@@ -355,7 +345,7 @@ inline __attribute__((always_inline)) void diffuse(PixelView picture, const Pixe
             w = ahead - inkNextShares[ink];
             const Fixed e = clamped - context.inks[ink];
             errorRow[x] = e;
-            if constexpr (constexpr std::size_t kTwoAhead = twoAheadEntry<Kernel>(); kTwoAhead < Kernel.size())
+            if constexpr (constexpr std::size_t kTwoAhead = entryAhead<Kernel>(2); kTwoAhead < Kernel.size())
                 pending = (e * Weights::of(kTwoAhead) + Weights::kHalf) >> Weights::kBits;
             writeInk(row + std::ptrdiff_t(x) * picture.bytesPerPixel, ink);
             if (nextRow)
