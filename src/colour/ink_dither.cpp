@@ -292,7 +292,7 @@ struct LaneShares {
 // load and a subtraction. It differs from rounding the difference by at most one unit
 // of the fixed point, and the share is the same on every path.
 // The chain itself runs on three plain registers (`lanes`); the same working colour as a
-// vector (`w`) feeds the clamp and the error's spread, which may lag behind.
+// vector (`w`) feeds the clamp and the error kept for the rows below, which may lag behind.
 template <const auto &Kernel, typename Tone>
 inline __attribute__((always_inline)) void diffuse(PixelView picture, const PixelContext &context, const Tone &tone)
 {
